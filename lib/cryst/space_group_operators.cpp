@@ -1,13 +1,11 @@
 // Generator matrices built from the characters of a space-group symbol, closed
-// under multiplication; conflicting translations are reported as they arise.
+// under multiplication; conflicting translations are recorded as they arise.
 #include "cryst/space_group_operators.hpp"
 
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "terminal/fortran_format.hpp"  // fmtI, fmtF
-#include "terminal/unit_table.hpp"
 
 namespace {
 
@@ -16,12 +14,7 @@ constexpr float kThird = 1.0f / 3.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
 // Augmented operator: integer rotation and translation as fractions.
-struct Matrix {
-  int rotation[3][3] = {};
-  float translation[3] = {};
-  int rotationCode = 0;
-  int translationCode = 0;  // 1728*t1 + 144*t2 + 12*t3, rounded
-};
+using Matrix = GeneratorMatrix;
 
 int rotationCodeOf(const int r[3][3]) {
   auto row = [&](int i) { return 2 * r[i][0] + 3 * r[i][1] + 4 * r[i][2]; };
@@ -71,13 +64,12 @@ Candidates conflictCandidates(int lattice) {
 
 class OperatorGenerator {
  public:
-  OperatorGenerator(const SymbolClass& symbol, int messageUnit, SpaceGroupInfo& info)
-      : g_(symbol), f_(symbol.fields), p_(symbol.shift), info_(info), messageUnit_(messageUnit) {}
+  OperatorGenerator(const SymbolClass& symbol, SpaceGroupInfo& info)
+      : g_(symbol), f_(symbol.fields), p_(symbol.shift), info_(info) {}
 
-  int run(bool& translationConflict) {
+  int run() {
     startingMatrices();
     int error = generators();
-    translationConflict = conflict_;
     if (error) return error;
     deliver();
     return 0;
@@ -88,11 +80,9 @@ class OperatorGenerator {
   const SymbolFields& f_;
   const float* p_;
   SpaceGroupInfo& info_;
-  int messageUnit_;
   Matrix held_[kMaxMatrices + 1];  // 1-based, as the messages number them
   int count_ = 0;
   int pos_ = 0;  // the operator field being worked on
-  bool conflict_ = false;
 
   char F(int field, int position) const { return f_.at(field, position); }
   int laue() const { return g_.laueClass; }
@@ -402,22 +392,7 @@ class OperatorGenerator {
       }
       if (144 * e[0] + 12 * e[1] + e[2] == 0) return;
     }
-    conflict_ = true;
-    if (messageUnit_ <= 0) return;
-    UnitTable& units = unitTable();
-    units.writeLine(messageUnit_, " Operator " + fmtI(pos_, 2) + " generates Matrix" + fmtI(count_ + 1, 3) +
-                                      " which has a translation conflict with matrix " + fmtI(heldNumber, 2));
-    units.writeLine(messageUnit_, describe(candidate, count_ + 1));
-    units.writeLine(messageUnit_, describe(held, heldNumber));
-  }
-
-  // "  Matrix  n is" + the rotation rows (I4, I3, I3) + translations (F5.2) +
-  // translation code (F8.1).
-  static std::string describe(const Matrix& m, int number) {
-    std::string line = "  Matrix" + fmtI(number, 3) + " is";
-    for (const auto& row : m.rotation) line += fmtI(row[0], 4) + fmtI(row[1], 3) + fmtI(row[2], 3);
-    for (float t : m.translation) line += fmtF(t, 5, 2);
-    return line + fmtF(static_cast<float>(m.translationCode), 8, 1);
+    info_.conflicts.push_back({pos_, count_ + 1, candidate, heldNumber, held});
   }
 
   // The held matrices become the group's operators.
@@ -435,8 +410,6 @@ class OperatorGenerator {
       op.translationCode =
           static_cast<int>(std::lround(144.0f * (12.0f * t[0]) + 12.0f * (12.0f * t[1]) + 12.0f * t[2]));
       op.operatorClass = operatorClassOf(op.rotationCode);
-      if (op.operatorClass < 0)
-        unitTable().writeLine(UnitTable::kTerminalOut, " ***** ERROR in defining operation flags " + fmtI(n, 3));
     }
   }
 };
@@ -461,8 +434,7 @@ int operatorClassOf(int rotationCode) {
   return -1;
 }
 
-int generateOperators(const SymbolClass& symbol, int messageUnit, SpaceGroupInfo& info,
-                      bool& translationConflict) {
-  OperatorGenerator generator(symbol, messageUnit, info);
-  return generator.run(translationConflict);
+int generateOperators(const SymbolClass& symbol, SpaceGroupInfo& info) {
+  OperatorGenerator generator(symbol, info);
+  return generator.run();
 }
