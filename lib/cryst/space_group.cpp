@@ -92,7 +92,7 @@ int polarAxesOf(const SpaceGroupInfo& info) {
     if (r[0][2] > 0) diagonal = 8;
     if (r[0][2] < 0) noNegativeR13 = 0;
   }
-  return (x + y + z + diagonal * noNegativeR13) * (1 - info.centric);
+  return info.centric ? 0 : x + y + z + diagonal * noNegativeR13;
 }
 
 int interpretSpaceGroup(std::string_view symbol, SpaceGroupInfo& info) {

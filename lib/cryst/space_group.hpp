@@ -76,7 +76,7 @@ struct SpaceGroupInfo {
   std::string symbol = std::string(kSymbolLength, ' ');
   // 1: an inversion centre at the origin; of each pair (R, t), (-R, -t) only
   // one is in the operator list.
-  int centric = 0;
+  bool centric = false;
   int operatorCount = 0;  // the identity is always operator 1
   int lattice = kLatticeP;  // a rhombohedral group on rhombohedral axes is P
   int centringCount = 1;
@@ -100,7 +100,7 @@ struct SpaceGroupInfo {
   bool hasOperators() const { return error == 0 || error == kTranslationConflict; }
 
   // Multiplicity of the general position.
-  int generalMultiplicity() const { return (centric + 1) * operatorCount * centringCount; }
+  int generalMultiplicity() const { return (centric ? 2 : 1) * operatorCount * centringCount; }
 };
 
 // Interprets a Hermann-Mauguin symbol of up to 20 characters into info,

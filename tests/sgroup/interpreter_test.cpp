@@ -71,7 +71,7 @@ TEST(Interpreter, ClassifiesLatticeCentringLaueClassAndUniqueAxis) {
     EXPECT_EQ(info.centringCount, c.centringCount);
     EXPECT_EQ(info.laueClass, c.laueClass);
     EXPECT_EQ(info.uniqueAxis, c.uniqueAxis);
-    EXPECT_EQ(info.centric, c.centric);
+    EXPECT_EQ(info.centric, c.centric != 0);
     EXPECT_EQ(info.operatorCount, c.operatorCount);
   }
 }
@@ -115,7 +115,7 @@ TEST(Interpreter, CentricGroupWithoutItsBarIsFoundCentric) {
   SpaceGroupInfo withBar, withoutBar;
   ASSERT_EQ(interpretSpaceGroup("F d -3 m", withBar), 0);
   ASSERT_EQ(interpretSpaceGroup("F d 3 m", withoutBar), 0);
-  EXPECT_EQ(withoutBar.centric, 1);
+  EXPECT_TRUE(withoutBar.centric);
   EXPECT_EQ(operators(withoutBar), operators(withBar));
 }
 
@@ -234,7 +234,7 @@ TEST(Interpreter, StartsEveryInterpretationAfresh) {
   SpaceGroupInfo info;
   ASSERT_EQ(interpretSpaceGroup("F d -3 m", info), 0);
   ASSERT_EQ(interpretSpaceGroup("P 1", info), 0);
-  EXPECT_EQ(info.centric, 0);
+  EXPECT_FALSE(info.centric);
   EXPECT_EQ(info.operatorCount, 1);
   EXPECT_EQ(info.centringCount, 1);
   EXPECT_EQ(info.symbol, "P 1                 ");

@@ -64,10 +64,10 @@ TEST(Listing, ReserveBreaksThePageWhenTheLinesWouldNotFit) {
   listing.setTitle("An experiment");
   listing.lineCount(6) = 59;
   CaptureStdout();
-  EXPECT_EQ(listing.reserve(6, 2), 1);
+  EXPECT_TRUE(listing.reserve(6, 2));
   const std::string header = GetCapturedStdout();
   EXPECT_EQ(listing.lineCount(6), 4);
-  EXPECT_EQ(listing.reserve(6, 1), 0);
+  EXPECT_FALSE(listing.reserve(6, 1));
   ASSERT_EQ(header.size(), 123u);  // 121 columns, then the empty line
   EXPECT_EQ(header.substr(0, 14), "1An experiment");
   EXPECT_EQ(header.substr(67, 25), std::string(10, ' ') + "Version " + std::string(7, ' '));
