@@ -20,7 +20,7 @@ void say(const std::string& line) { unitTable().writeLine(kScreen, line); }
 
 std::string askName(const char* prompt) {
   std::string name(TermInput::kAnswerLineLength, ' ');
-  termInput().nextItem(prompt, 1, name);
+  termInput().nextItem(prompt, TermInput::kNextItem, name);
   return std::string(trimRight(name));
 }
 
@@ -40,7 +40,7 @@ int readWholeFile(int unit, std::string& content) {
 void convertDataSet(const std::string& chiName) {
   static std::string content, records;
   static ChiProfile profile;
-  int unit = 11;
+  int unit = kFirstFreeUnit;
   FindFreeUnit(unit);
   if (unitTable().open(unit, chiName, "r") != 0) {
     say(" Error opening file " + chiName);
