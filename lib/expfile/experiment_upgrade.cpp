@@ -143,7 +143,7 @@ int upgradeAtomTypes(int expUnit) {
     if (status != 0) return 1;
   }
   if (found < announced)
-    say(" **** Only" + fmtI(found, 2) + " of the" + fmtI(announced, 6) +
+    say(" **** Only " + std::to_string(found) + " of the " + std::to_string(announced) +
         " atom types announced have their records (\" EXPR ATYP 1\" to \" EXPR ATYP 9\") ****");
   while (expStore().remove(expUnit, kOldScatteringPrefix) == 0) {
   }
