@@ -10,7 +10,6 @@ namespace {
 
 constexpr Field kLineNumber{1, 2};  // every line of a block carries Z here
 constexpr int kEnvValueLength = 255;
-constexpr int kFirstDataUnit = 11;
 
 std::string lineFault(const std::string& path, long lineNumber, std::string_view what) {
   return "line " + std::to_string(lineNumber) + " of " + path + ": " + std::string(what);
@@ -37,10 +36,9 @@ std::string atomicDataFileName(std::string_view directory) {
   return std::string(trimRight(directory)) + "/data/atmdata.dat";
 }
 
-int readElementBlock(const std::string& path, int z, std::vector<std::string>& lines, std::string& fault) {
+int readElementBlock(const std::string& path, int z, int& unit, std::vector<std::string>& lines, std::string& fault) {
   lines.clear();
   fault.clear();
-  int unit = kFirstDataUnit;
   FindFreeUnit(unit);
   UnitTable& units = unitTable();
   if (units.open(unit, path, "r") != 0) {

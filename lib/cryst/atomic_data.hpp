@@ -22,14 +22,21 @@ int installationDirectory(std::string& directory);
 // The data file of an installation directory: <directory>/data/atmdata.dat.
 std::string atomicDataFileName(std::string_view directory);
 
-// Reads the block of atomic number z: the first line whose columns 1-2 read as
-// z is the block's header and is skipped; the lines after it are held (80
-// columns, blank-padded), up to and including the first whose columns 1-2 are
-// not z. Any number of lines is held. 0: read; 1: the file cannot be opened;
-// 2: no line of z (the end of the file came first); 3: columns 1-2 of a line
-// before the block are not a number. fault gets a sentence naming the file
-// (and the line).
-int readElementBlock(const std::string& path, int z, std::vector<std::string>& lines, std::string& fault);
+// Reads the block of atomic number z, the file opened on FindFreeUnit from the
+// proposed unit (which returns the unit used; closed again on return): the
+// first line whose columns 1-2 read as z is the block's header and is skipped;
+// the lines after it are held (80 columns, blank-padded), up to and including
+// the first whose columns 1-2 are not z. Any number of lines is held.
+// 0: read; 1: the file cannot be opened; 2: no line of z (the end of the file
+// came first); 3: columns 1-2 of a line before the block are not a number.
+// fault gets a sentence naming the file (and the line).
+int readElementBlock(const std::string& path, int z, int& unit, std::vector<std::string>& lines, std::string& fault);
+
+// The same on a unit from 11 on.
+inline int readElementBlock(const std::string& path, int z, std::vector<std::string>& lines, std::string& fault) {
+  int unit = 11;
+  return readElementBlock(path, z, unit, lines, fault);
+}
 
 // The first held line whose columns 1-12 equal key (blank-padded to 12).
 // 0: found, data = its columns 13-80; 1: not found, data = 68 blanks.

@@ -23,7 +23,8 @@ void importAtomTypeData(int expUnit, std::string_view typeName, int& status, std
   const std::string path = atomicDataFileName(directory);
   std::vector<std::string> block;
   std::string fault;
-  if (readElementBlock(path, keys.atomicNumber, block, fault) != 0) ioErrorReport(0, fault, path);
+  int unit = 0;  // from 11 on
+  if (readElementBlock(path, keys.atomicNumber, unit, block, fault) != 0) ioErrorReport(unit, fault, path);
 
   ScatteringRecords made;
   status = makeScatteringRecords(keys, block, made);

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-
 #include "expfile/directory_records.hpp"  // ReadFileVersion, kCurrentFileVersion
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_modes.hpp"

@@ -2,6 +2,7 @@
 // they run on.
 #include "expfile/experiment_upgrade.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -28,7 +29,8 @@ constexpr std::string_view kHistogramCountKey = " EXPR  NHST ";
 constexpr std::string_view kAtomTypeCountKey = " EXPR  NATYP";
 constexpr std::string_view kAtomTypeKey = " EXPR ATYP ";  // and one digit
 constexpr std::string_view kOldScatteringPrefix = " EXPR FFAC";
-constexpr int kLastAtomTypeDigit = 9;                      // the key holds one digit
+constexpr int kLastAtomTypeDigit = 9;  // the key holds one digit
+constexpr Field kAtomTypeCount{1, 5};
 
 // Old " EXPR ATYP " value columns kept in the new 32-character value.
 constexpr Field kTypeNameColumns{1, 10}, kTypeRadiiColumns{51, 11}, kTypeTailColumns{62, 7};
@@ -124,7 +126,7 @@ int upgradeAtomTypes(int expUnit) {
   std::string value;
   if (readRecord(expUnit, kAtomTypeCountKey, value) != 0) return 0;
   int announced = 0;
-  if (readIntField(value, Field{1, 5}, announced) != 0)
+  if (readIntField(value, kAtomTypeCount, announced) != 0)
     return damaged(kAtomTypeCountKey, "the number of atom types is not a number");
   int found = 0;
   for (int digit = 1; digit <= kLastAtomTypeDigit && found < announced; ++digit) {

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   std::string name, directory;
   int asked = 0;
   GetExperimentName("EXPMAINT", arguments, name, directory, asked);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXP") == 0) name.resize(name.size() - 4);  // typed
   if (job->command == "new" && access((name + ".EXP").c_str(), F_OK) == 0) {
     say(" Experiment - " + name + ".EXP - exists already: nothing is created");
     stopRun("Run terminated in EXPMAINT", 1);

@@ -22,6 +22,11 @@ for case_dir in "$fixtures"/cases/*/; do
   name=$(basename "$case_dir")
   work=$(mktemp -d)
   results=$(mktemp -d)
+  if [ -f "$case_dir/as-user" ] && [ "$(id -u)" = 0 ] && ! command -v setpriv > /dev/null; then
+    echo "skipped: case $name (as root it needs setpriv to run as nobody)"
+    rm -rf "$work" "$results"
+    continue
+  fi
   [ -d "$case_dir/in" ] && cp -r "$case_dir/in/." "$work/"
   (
     cd "$work" || exit 1
