@@ -124,6 +124,9 @@ class PhaseRecords {
   int readCell();
   void formSymmetryTables();
   int readAtoms();
+  // The records of atom n. 0: read; 1: atom n has no record; 2: a field is
+  // not a number; 3 (two-record layout): its B record exists without its A
+  // record (the report names the A key).
   int readTwoRecordAtom(int n, AtomEntry& atom);
   int readCompactAtom(int n, AtomEntry& atom);
   int typeIndexOf(AtomEntry& atom);
