@@ -18,14 +18,16 @@ cd "$work"
 for structure in CHAINS CUBIC; do
   for n in "${sizes[@]}"; do
     name=$structure$n
-    start=$(date +%s.%N)
-    "$top/build/bin/bondag" "$name" > /dev/null 2>&1
-    end=$(date +%s.%N)
+    # elapsed, user and system seconds (the machine may be shared: CPU time
+    # is the figure that does not depend on the other load)
+    TIMEFORMAT='%R %U %S'
+    read -r elapsed user system < <({ time "$top/build/bin/bondag" "$name" > /dev/null 2>&1; } 2>&1)
     # kind in columns 4-5 of every line but the header and the end marker
     distances=$(awk 'NR > 1 && substr($0, 4, 2) == " 0"' "$name.BONDAG" | wc -l)
     angles=$(awk 'NR > 1 && substr($0, 4, 2) == " 1"' "$name.BONDAG" | wc -l)
-    seconds=$(echo "$end - $start" | bc)
-    printf ' %-6s %5d atoms %8d distances %8d angles %7.3f s  %6.2f us per line\n' "$structure" "$n" "$distances" \
-      "$angles" "$seconds" "$(echo "1000000 * $seconds / ($distances + $angles + 1)" | bc -l)"
+    cpu=$(echo "$user + $system" | bc)
+    printf ' %-6s %5d atoms %8d distances %8d angles %7.3f s elapsed %7.3f s CPU %6.2f us CPU per line\n' \
+      "$structure" "$n" "$distances" "$angles" "$elapsed" "$cpu" \
+      "$(echo "1000000 * $cpu / ($distances + $angles + 1)" | bc -l)"
   done
 done
