@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cryst/covariance_file.hpp"
+#include "cryst/covariance_work.hpp"
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
 #include "distance_search.hpp"
 #include "reference_geometry.hpp"
@@ -295,6 +297,59 @@ TEST(DistanceSearch, UncertaintiesAgreeWithNumericalPropagation) {
       EXPECT_GT(rotated, 10);
     }
   }
+}
+
+// The same through the program's own covariance path: a covariance file held
+// in memory (one variable per coordinate, full matrix, and one coordinate tied
+// to another with coefficient -1), the cell block with the tetragonal ties.
+TEST(DistanceSearch, UncertaintiesThroughTheCovarianceFileAndWorkMatrix) {
+  std::mt19937 random(3);
+  const UncertaintyCase c = uncertaintyCases()[0];  // P 4/n
+  PhaseModel phase = makePhase(c.symbol, c.lengths, c.angles, {{1.0f, 1.0f}}, c.atoms);
+  phase.cell.lengthSigmas = {0.002f, 0.004f, 0.003f};
+  DenseCovariance dense = randomCovarianceFor(phase, random);
+  const int variables = int(dense.atoms.size());
+
+  CovarianceFile file;
+  for (int p = 1; p <= variables + 1; ++p) file.names.push_back("PARAM" + std::to_string(100 + p).substr(1));
+  file.nameCount = variables + 1;
+  file.variableCount = variables;
+  const std::int64_t length = std::int64_t(variables) * (variables + 1) / 2;
+  file.matrix.assign(length, 0.0f);
+  for (int v = 1; v <= variables; ++v)
+    for (int w = v; w <= variables; ++w)
+      file.matrix[matrixElementNumber(variables, 0, length, v, w) - 1] = float(dense.atoms[v - 1][w - 1]);
+  for (int p = 1; p <= variables; ++p) file.terms.push_back({p, p, 1.0f});
+  file.terms.push_back({variables + 1, 2, -1.0f});  // parameter P+1 = -variable 2
+  std::string fault;
+  ASSERT_EQ(indexCovarianceFile(file, fault), 0) << fault;
+  // Atom 4 takes the tied parameter for its x; the dense covariance gets the same.
+  phase.atoms[3].xyzIndex[0] = variables + 1;
+  dense.atoms.push_back(std::vector<double>(variables + 1, 0.0));
+  for (int v = 0; v < variables; ++v) dense.atoms[v].push_back(-dense.atoms[v][1]);
+  for (int v = 0; v < variables; ++v) dense.atoms[variables][v] = -dense.atoms[1][v];
+  dense.atoms[variables][variables] = dense.atoms[1][1];
+
+  CovarianceWork work;
+  cellBlock(phase.spaceGroup.laueClass, phase.cell, work);
+  EXPECT_EQ(phase.cell.lengthSigmas[1], 0.002f);  // b tied to a
+  for (int r = 0; r < 6; ++r)
+    for (int k = 0; k < 6; ++k) dense.cell[r][k] = work.v[r][k];
+
+  const DistAngleControl control = cutoffs(c.cutoff, 2.5f);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  int checked = 0;
+  for (int i = 1; i <= phase.atomCount(); ++i) {
+    const CentralAtomDistances result = findDistances(phase, images, control, i, workMatrixVariance(work, file));
+    for (const FoundDistance& f : result.distances) {
+      const ImageRef neighbour{f.neighbourAtom - 1, f.operatorCode, f.translation};
+      const double expected = propagatedSigma(
+          phase, dense, [&](const std::vector<double>& p) { return referenceDistance(phase, p, i - 1, neighbour); });
+      EXPECT_NEAR(f.sigma, expected, 2e-3 * expected + 2e-6) << i << " " << f.neighbourAtom << " " << f.operatorCode;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
 }
 
 // ---------------------------------------------------------------------------
