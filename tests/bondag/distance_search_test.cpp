@@ -474,3 +474,40 @@ TEST(DistanceSearch, ParameterCodesOfTheGradient) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged phases end neither in a crash nor in an endless search: a cell
+// with a zero angle (singular matrices), a zero edge, and coordinates that
+// are absurd or not numbers (those atoms take no part).
+TEST(DistanceSearch, DamagedPhasesFinish) {
+  struct Case {
+    Vec3 lengths;
+    Vec3 angles;
+    Vec3 second;
+    const char* why;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 1.0f}, {0.3f, 0.2f, 0.1f}, "gamma given as cosine 1"},
+      {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {0.3f, 0.2f, 0.1f}, "b = 0"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {3.0e9f, 0.2f, 0.1f}, "x beyond any cell"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {nan, 0.2f, 0.1f}, "x not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const PhaseModel phase =
+        makePhase("P 21/c", c.lengths, c.angles, {{1.0f, 1.0f}}, {{{0.1f, 0.1f, 0.1f}}, {c.second}});
+    const DistAngleControl control = cutoffs(3.0f, 2.0f);
+    const PhaseImages images = buildPhaseImages(phase, control);
+    for (int i = 1; i <= phase.atomCount(); ++i) {
+      const CentralAtomDistances result = findDistances(phase, images, control, i, {});
+      for (const FoundDistance& d : result.distances) {
+        EXPECT_GE(d.distance, 0.0001f);
+        EXPECT_LE(d.distance, 3.0f);
+      }
+    }
+  }
+}
+
+}  // namespace
