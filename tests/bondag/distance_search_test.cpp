@@ -200,17 +200,17 @@ TEST(DistanceSearch, SameDistancesInSameOrderAsTheLiteralSearch) {
   std::mt19937 random(20240611);
   int total = 0;
   for (const RandomCase& c : cases) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 6; ++round) {
       SCOPED_TRACE(std::string(c.symbol) + " round " + std::to_string(round));
       const PhaseModel phase = randomPhase(c, random);
       std::uniform_real_distribution<float> cut(1.5f, 4.5f);
       const float dmax = cut(random);
-      const float dagl = round == 2 ? dmax + 0.5f : dmax * 0.8f;  // DAGL beyond DMAX widens the listing
+      const float dagl = round % 3 == 2 ? dmax + 0.5f : dmax * 0.8f;  // DAGL beyond DMAX widens the listing
       const DistAngleControl control = c.fromRadii ? radiiCutoffs() : cutoffs(dmax, dagl);
       expectSameAsLiteral(phase, control, &total);
     }
   }
-  EXPECT_GT(total, 3000);  // the comparison is not vacuous
+  EXPECT_GT(total, 6000);  // the comparison is not vacuous
 }
 
 // A cut-off much larger than the cell: many translations per axis, every
