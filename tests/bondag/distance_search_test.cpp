@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cryst/covariance_file.hpp"
+#include "cryst/covariance_work.hpp"
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
 #include "distance_search.hpp"
 #include "reference_geometry.hpp"
@@ -198,17 +200,17 @@ TEST(DistanceSearch, SameDistancesInSameOrderAsTheLiteralSearch) {
   std::mt19937 random(20240611);
   int total = 0;
   for (const RandomCase& c : cases) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 6; ++round) {
       SCOPED_TRACE(std::string(c.symbol) + " round " + std::to_string(round));
       const PhaseModel phase = randomPhase(c, random);
       std::uniform_real_distribution<float> cut(1.5f, 4.5f);
       const float dmax = cut(random);
-      const float dagl = round == 2 ? dmax + 0.5f : dmax * 0.8f;  // DAGL beyond DMAX widens the listing
+      const float dagl = round % 3 == 2 ? dmax + 0.5f : dmax * 0.8f;  // DAGL beyond DMAX widens the listing
       const DistAngleControl control = c.fromRadii ? radiiCutoffs() : cutoffs(dmax, dagl);
       expectSameAsLiteral(phase, control, &total);
     }
   }
-  EXPECT_GT(total, 3000);  // the comparison is not vacuous
+  EXPECT_GT(total, 6000);  // the comparison is not vacuous
 }
 
 // A cut-off much larger than the cell: many translations per axis, every
@@ -295,6 +297,59 @@ TEST(DistanceSearch, UncertaintiesAgreeWithNumericalPropagation) {
       EXPECT_GT(rotated, 10);
     }
   }
+}
+
+// The same through the program's own covariance path: a covariance file held
+// in memory (one variable per coordinate, full matrix, and one coordinate tied
+// to another with coefficient -1), the cell block with the tetragonal ties.
+TEST(DistanceSearch, UncertaintiesThroughTheCovarianceFileAndWorkMatrix) {
+  std::mt19937 random(3);
+  const UncertaintyCase c = uncertaintyCases()[0];  // P 4/n
+  PhaseModel phase = makePhase(c.symbol, c.lengths, c.angles, {{1.0f, 1.0f}}, c.atoms);
+  phase.cell.lengthSigmas = {0.002f, 0.004f, 0.003f};
+  DenseCovariance dense = randomCovarianceFor(phase, random);
+  const int variables = int(dense.atoms.size());
+
+  CovarianceFile file;
+  for (int p = 1; p <= variables + 1; ++p) file.names.push_back("PARAM" + std::to_string(100 + p).substr(1));
+  file.nameCount = variables + 1;
+  file.variableCount = variables;
+  const std::int64_t length = std::int64_t(variables) * (variables + 1) / 2;
+  file.matrix.assign(length, 0.0f);
+  for (int v = 1; v <= variables; ++v)
+    for (int w = v; w <= variables; ++w)
+      file.matrix[matrixElementNumber(variables, 0, length, v, w) - 1] = float(dense.atoms[v - 1][w - 1]);
+  for (int p = 1; p <= variables; ++p) file.terms.push_back({p, p, 1.0f});
+  file.terms.push_back({variables + 1, 2, -1.0f});  // parameter P+1 = -variable 2
+  std::string fault;
+  ASSERT_EQ(indexCovarianceFile(file, fault), 0) << fault;
+  // Atom 4 takes the tied parameter for its x; the dense covariance gets the same.
+  phase.atoms[3].xyzIndex[0] = variables + 1;
+  dense.atoms.push_back(std::vector<double>(variables + 1, 0.0));
+  for (int v = 0; v < variables; ++v) dense.atoms[v].push_back(-dense.atoms[v][1]);
+  for (int v = 0; v < variables; ++v) dense.atoms[variables][v] = -dense.atoms[1][v];
+  dense.atoms[variables][variables] = dense.atoms[1][1];
+
+  CovarianceWork work;
+  cellBlock(phase.spaceGroup.laueClass, phase.cell, work);
+  EXPECT_EQ(phase.cell.lengthSigmas[1], 0.002f);  // b tied to a
+  for (int r = 0; r < 6; ++r)
+    for (int k = 0; k < 6; ++k) dense.cell[r][k] = work.v[r][k];
+
+  const DistAngleControl control = cutoffs(c.cutoff, 2.5f);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  int checked = 0;
+  for (int i = 1; i <= phase.atomCount(); ++i) {
+    const CentralAtomDistances result = findDistances(phase, images, control, i, workMatrixVariance(work, file));
+    for (const FoundDistance& f : result.distances) {
+      const ImageRef neighbour{f.neighbourAtom - 1, f.operatorCode, f.translation};
+      const double expected = propagatedSigma(
+          phase, dense, [&](const std::vector<double>& p) { return referenceDistance(phase, p, i - 1, neighbour); });
+      EXPECT_NEAR(f.sigma, expected, 2e-3 * expected + 2e-6) << i << " " << f.neighbourAtom << " " << f.operatorCode;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,6 +471,43 @@ TEST(DistanceSearch, ParameterCodesOfTheGradient) {
   EXPECT_EQ(result.distances[0].parameterCodes, (std::array<int, 12>{0, 0, 0, 0, 0, 0, 4, 0, 6, 7, 8, 9}));
   EXPECT_EQ(result.neighbours.centralCodes, (std::array<int, 3>{4, 0, 6}));
   EXPECT_EQ(result.neighbours.entries[0].neighbourCodes, (std::array<int, 3>{7, 8, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged phases end neither in a crash nor in an endless search: a cell
+// with a zero angle (singular matrices), a zero edge, and coordinates that
+// are absurd or not numbers (those atoms take no part).
+TEST(DistanceSearch, DamagedPhasesFinish) {
+  struct Case {
+    Vec3 lengths;
+    Vec3 angles;
+    Vec3 second;
+    const char* why;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 1.0f}, {0.3f, 0.2f, 0.1f}, "gamma given as cosine 1"},
+      {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {0.3f, 0.2f, 0.1f}, "b = 0"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {3.0e9f, 0.2f, 0.1f}, "x beyond any cell"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {nan, 0.2f, 0.1f}, "x not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const PhaseModel phase =
+        makePhase("P 21/c", c.lengths, c.angles, {{1.0f, 1.0f}}, {{{0.1f, 0.1f, 0.1f}}, {c.second}});
+    const DistAngleControl control = cutoffs(3.0f, 2.0f);
+    const PhaseImages images = buildPhaseImages(phase, control);
+    for (int i = 1; i <= phase.atomCount(); ++i) {
+      const CentralAtomDistances result = findDistances(phase, images, control, i, {});
+      for (const FoundDistance& d : result.distances) {
+        EXPECT_GE(d.distance, 0.0001f);
+        EXPECT_LE(d.distance, 3.0f);
+      }
+    }
+  }
 }
 
 }  // namespace
