@@ -296,6 +296,18 @@ def main():
     write_case(root, "damaged_covariance", "TWO", two_phase_experiment(), covariance=truncated_covariance,
                old_publication=rerun_old)
 
+    # A covariance matrix that is not positive definite gives the sodium's x a
+    # negative variance: the "Negative SIGMA**2" line before each distance it
+    # spoils (on the listing and the terminal), the distance's uncertainty from
+    # the absolute value, and asterisks for the coordinate's own uncertainty.
+    salt = Experiment("Rock salt with a negative variance")
+    salt.atom_types(ORGANIC_TYPES)
+    add_rock_salt(salt, 1)
+    salt.run_record(2, 10.0)
+    salt.lsq_controls()
+    write_case(root, "negative_variance", "SALT", salt,
+               covariance=lambda path: covariance_file(path, 2, ["1  1X   "], [[-4.0e-6]], [(1, 1, 1.0)], 10.0))
+
     # Compact atom records (phase type 4) with hexadecimal record numbers, in P -1.
     compact = Experiment("Compact atom records in P -1")
     compact.atom_types(ORGANIC_TYPES)
