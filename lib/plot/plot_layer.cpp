@@ -324,7 +324,8 @@ void PlotLayer::openHardcopyFile() {
   int unit = kFirstHardcopyUnit;
   FindFreeUnit(unit);
   const std::string path = partialName(hardcopyFileName_);
-  if (unitTable().open(unit, path, "w") != 0) ioErrorReport(unit, "cannot create the hardcopy file", path);
+  if (unitTable().openAtomic(unit, hardcopyFileName_, path) != 0)
+    ioErrorReport(unit, "cannot create the hardcopy file", path);
   hardcopyUnit_ = unit;
 }
 
@@ -355,13 +356,14 @@ void PlotLayer::writeHardcopy() {
 void PlotLayer::finishHardcopyFile(bool withTrailer) {
   if (hardcopyUnit_ == 0) return;
   if (withTrailer) writeHardcopyLine(HardcopyLanguage::fileTrailer());
-  std::FILE* file = unitTable().file(hardcopyUnit_);
-  if (std::fflush(file) != 0 || std::ferror(file)) ioErrorReport(hardcopyUnit_, "write failed on the hardcopy file");
   const std::string path = unitTable().name(hardcopyUnit_);
-  unitTable().close(hardcopyUnit_);
-  hardcopyUnit_ = 0;
-  if (std::rename(path.c_str(), hardcopyFileName_.c_str()) != 0)
+  AtomicFile::Step failedStep = AtomicFile::Step::Write;
+  if (unitTable().commit(hardcopyUnit_, &failedStep) != 0) {
+    if (failedStep == AtomicFile::Step::Write)
+      ioErrorReport(hardcopyUnit_, "write failed on the hardcopy file", path);
     ioErrorReport(0, "cannot rename the hardcopy file to " + hardcopyFileName_, path);
+  }
+  hardcopyUnit_ = 0;
 }
 
 void PlotLayer::removePlotFile() {

@@ -19,7 +19,7 @@ const UnitTable::Slot* UnitTable::find(int unit) const {
 }
 
 int UnitTable::open(int unit, const std::string& path, const char* mode) {
-  if (unit < 0 || unit > kMaxUnit || unit == kTerminalIn || unit == kTerminalOut) return EBADF;
+  if (!userUnit(unit)) return EBADF;
   close(unit);
   errno = 0;
   std::FILE* stream = std::fopen(path.c_str(), mode);
@@ -31,24 +31,49 @@ int UnitTable::open(int unit, const std::string& path, const char* mode) {
   return 0;
 }
 
-void UnitTable::close(int unit) {
-  if (unit < 0 || unit > kMaxUnit || unit == kTerminalIn || unit == kTerminalOut) return;
+int UnitTable::openAtomic(int unit, std::string finalPath, std::string temporaryPath, AtomicFile::Mode mode) {
+  if (!userUnit(unit)) return EBADF;
+  close(unit);
+  auto atomic = std::make_unique<AtomicFile>();
+  const int status = atomic->open(std::move(finalPath), std::move(temporaryPath), mode);
+  if (status != 0) return status;
   Slot& s = slot(unit);
-  if (s.stream) std::fclose(s.stream);
+  s.stream = atomic->stream();
+  s.name = atomic->temporaryPath();
+  s.lines = 0;
+  s.atomic = std::move(atomic);
+  return 0;
+}
+
+int UnitTable::commit(int unit, AtomicFile::Step* failedStep) {
+  if (!userUnit(unit) || !slot(unit).atomic) return EBADF;
+  Slot& s = slot(unit);
+  const int status = s.atomic->commit(failedStep);
+  s = Slot{};
+  return status;
+}
+
+void UnitTable::close(int unit) {
+  if (!userUnit(unit)) return;
+  Slot& s = slot(unit);
+  if (s.atomic) {
+    s.atomic->discard();
+  } else if (s.stream) {
+    std::fclose(s.stream);
+  }
   s = Slot{};
 }
 
-bool UnitTable::isOpen(int unit) const {
-  if (unit == kTerminalIn || unit == kTerminalOut) return true;
-  const Slot* s = find(unit);
-  return s && s->stream;
-}
+bool UnitTable::isOpen(int unit) const { return file(unit) != nullptr; }
 
+// An atomic unit's stream is asked of its file, which the exit-time cleanup
+// may already have discarded.
 std::FILE* UnitTable::file(int unit) const {
   if (unit == kTerminalIn) return stdin;
   if (unit == kTerminalOut) return stdout;
   const Slot* s = find(unit);
-  return s ? s->stream : nullptr;
+  if (!s) return nullptr;
+  return s->atomic ? s->atomic->stream() : s->stream;
 }
 
 std::string UnitTable::name(int unit) const {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "atomic_file.hpp"
 
 class UnitTable {
  public:
@@ -15,6 +18,17 @@ class UnitTable {
   // Opens path on unit with an fopen mode ("r", "w", "a", "rb", "r+b", ...).
   // 0: opened; otherwise the errno of the failure (the unit stays closed).
   int open(int unit, const std::string& path, const char* mode);
+  // Opens unit on a file written under temporaryPath that replaces finalPath
+  // only through commit(unit); close(unit) discards it, and so does the end of
+  // the process before the commit, leaving finalPath as it was. The unit's
+  // name is the temporary's. 0: opened; otherwise errno (the unit stays closed).
+  int openAtomic(int unit, std::string finalPath, std::string temporaryPath,
+                 AtomicFile::Mode mode = AtomicFile::Mode::Text);
+  // Closes an atomic unit and renames its file over the final name.
+  // 0: committed; otherwise the errno of the failure, the temporary removed,
+  // failedStep (when given) set. EBADF when the unit is not an atomic one.
+  int commit(int unit, AtomicFile::Step* failedStep = nullptr);
+  // Closes the unit (an atomic unit is discarded: see openAtomic).
   void close(int unit);
   bool isOpen(int unit) const;
   // The stream of an open unit; stdin/stdout for units 5 and 6; null otherwise.
@@ -35,11 +49,13 @@ class UnitTable {
  private:
   struct Slot {
     std::FILE* stream = nullptr;
+    std::unique_ptr<AtomicFile> atomic;  // set on units opened by openAtomic
     std::string name;
     long lines = 0;
   };
   Slot slots_[kMaxUnit + 1];
   Slot& slot(int unit);
+  static bool userUnit(int unit) { return unit >= 0 && unit <= kMaxUnit && unit != kTerminalIn && unit != kTerminalOut; }
   const Slot* find(int unit) const;
 };
 

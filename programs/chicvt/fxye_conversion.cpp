@@ -11,6 +11,7 @@
 
 #include "cryst/cell_metric.hpp"        // tanDeg
 #include "fast_fields.hpp"
+#include "terminal/atomic_file.hpp"
 #include "terminal/fixed_field.hpp"     // Field, fieldText, readIntField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtPE, padRight
 
@@ -145,18 +146,24 @@ void fxyeRecords(const ChiProfile& profile, std::string& out) {
 
 int writeFileWhole(const std::string& path, std::string_view content, std::string& error) {
   const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  auto fail = [&](const std::string& what, int status) {
-    std::remove(temporary.c_str());
-    error = what + ": " + std::strerror(status);
+  AtomicFile file;
+  int status = file.open(path, temporary, AtomicFile::Mode::Binary);
+  if (status != 0) {
+    error = "cannot create " + temporary + ": " + std::strerror(status);
     return status;
-  };
-  errno = 0;
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return fail("cannot create " + temporary, errno ? errno : EIO);
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  int status = written ? 0 : (errno ? errno : EIO);
-  if (std::fclose(file) != 0 && status == 0) status = errno ? errno : EIO;
-  if (status != 0) return fail("cannot write " + temporary, status);
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot rename " + temporary + " to " + path, errno ? errno : EIO);
-  return 0;
+  }
+  if (std::fwrite(content.data(), 1, content.size(), file.stream()) != content.size()) {
+    status = errno ? errno : EIO;
+    file.discard();
+    error = "cannot write " + temporary + ": " + std::strerror(status);
+    return status;
+  }
+  AtomicFile::Step failedStep = AtomicFile::Step::Write;
+  status = file.commit(&failedStep);
+  if (status != 0) {
+    error = (failedStep == AtomicFile::Step::Rename ? "cannot rename " + temporary + " to " + path
+                                                     : "cannot write " + temporary) +
+            ": " + std::strerror(status);
+  }
+  return status;
 }

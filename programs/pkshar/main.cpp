@@ -64,7 +64,8 @@ void writeFactors(const std::string& outName, const ReflectionList& first,
   const std::string partName = outName + ".part";
   int unit = 20;
   FindFreeUnit(unit);
-  if (unitTable().open(unit, partName, "w") != 0) ioErrorReport(unit, "cannot create the output file", partName);
+  if (unitTable().openAtomic(unit, outName, partName) != 0)
+    ioErrorReport(unit, "cannot create the output file", partName);
   for (std::size_t k = 0; k < factors.size(); ++k) {
     const long long number = static_cast<long long>(k) + 1;
     unitTable().writeLine(unit, fmtI(number, 5) + fmtF(first.reflections[k].position, 10, 4) +
@@ -74,12 +75,7 @@ void writeFactors(const std::string& outName, const ReflectionList& first,
       std::fflush(stdout);
     }
   }
-  const bool written = std::fflush(unitTable().file(unit)) == 0 && !std::ferror(unitTable().file(unit));
-  unitTable().close(unit);
-  if (!written || std::rename(partName.c_str(), outName.c_str()) != 0) {
-    std::remove(partName.c_str());
-    ioErrorReport(unit, "cannot write the output file", outName);
-  }
+  if (unitTable().commit(unit) != 0) ioErrorReport(unit, "cannot write the output file", outName);
 }
 
 }  // namespace
