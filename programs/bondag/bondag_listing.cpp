@@ -52,7 +52,7 @@ std::string esdNotation(float value, float sigma, const EsdStyle& style) {
 }
 
 int trimmedLength(std::string_view name) {
-  const std::size_t blank = name.substr(0, kNameLength).find(' ');
+  const std::size_t blank = padRight(name, kNameLength).find(' ');
   if (blank == std::string_view::npos || blank == 0) return kNameLength;
   return static_cast<int>(blank);
 }

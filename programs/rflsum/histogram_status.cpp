@@ -1,7 +1,7 @@
 // Histogram description and status lines.
 #include "histogram_status.hpp"
 
-#include "histogram_records.hpp"
+#include "expfile/histogram_records.hpp"
 #include "terminal/fixed_field.hpp"     // Field, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight
 #include "terminal/unit_table.hpp"

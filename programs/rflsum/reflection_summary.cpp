@@ -1,9 +1,9 @@
 // The histogram loop of RFLSUM and its terminal and listing output.
 #include "reflection_summary.hpp"
 
-#include "histogram_records.hpp"
+#include "expfile/histogram_records.hpp"
 #include "histogram_status.hpp"
-#include "reflection_file.hpp"
+#include "expfile/reflection_file.hpp"
 #include "reflection_statistics.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, padRight
 #include "terminal/listing.hpp"

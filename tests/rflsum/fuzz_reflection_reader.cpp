@@ -14,7 +14,7 @@
 #include <string>
 
 #include "expfile/exp_store.hpp"
-#include "rflsum/reflection_file.hpp"
+#include "expfile/reflection_file.hpp"
 #include "rflsum/reflection_statistics.hpp"
 #include "terminal/fortran_format.hpp"  // padRight
 #include "terminal/unit_table.hpp"

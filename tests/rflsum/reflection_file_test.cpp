@@ -2,7 +2,7 @@
 // byte orders, integer indices and damaged files.
 #include <gtest/gtest.h>
 
-#include "rflsum/reflection_file.hpp"
+#include "expfile/reflection_file.hpp"
 #include "test_files.hpp"
 
 namespace {

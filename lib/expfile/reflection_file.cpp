@@ -1,15 +1,14 @@
 // Reflection file access: naming, opening, byte-order and index-type detection,
 // block reads and the masked hand-out of fields.
-#include "reflection_file.hpp"
+#include "expfile/reflection_file.hpp"
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "histogram_records.hpp"
+#include "expfile/byte_order.hpp"  // byteSwap32
+#include "expfile/histogram_records.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI
 #include "terminal/run_stop.hpp"        // StopOnIoError, stopRun
 #include "terminal/term_input.hpp"      // termInput, UpperCase
@@ -17,10 +16,8 @@
 
 namespace {
 
-constexpr int kWordBytes = 4;
 constexpr int kSingleCrystalDefaultLength = 32;  // a histogram without "REFLEN"
 constexpr int kGeneralDefaultLength = 36;        // the general opener's default
-constexpr long kBlockBytes = 1 << 18;
 constexpr int kEncodingSample = 32;  // records that decide the byte order
 constexpr double kIndexLimit = 10000.0;
 
@@ -41,7 +38,7 @@ bool plausibleReals(const std::array<std::uint32_t, 3>& words) {
 }
 
 std::array<std::uint32_t, 3> swappedWords(const std::array<std::uint32_t, 3>& words) {
-  return {__builtin_bswap32(words[0]), __builtin_bswap32(words[1]), __builtin_bswap32(words[2])};
+  return {byteSwap32(words[0]), byteSwap32(words[1]), byteSwap32(words[2])};
 }
 
 bool fits(const RecordEncoding& encoding, const std::array<std::uint32_t, 3>& raw) {
@@ -52,38 +49,10 @@ bool fits(const RecordEncoding& encoding, const std::array<std::uint32_t, 3>& ra
 // Valid single-crystal record lengths: the merged length up to the longest.
 bool usableSingleCrystalLength(int words) { return words >= kMergedRecordLength && words <= kMaxRecordLength; }
 
-void invalidateBlock(ReflectionFile& file) {
-  file.blockFirstRecord = 0;
-  file.blockRecords = 0;
-}
-
-// Reads record n into file.record, from the block or by reading a new block.
-// 0: read; kReadPastEnd: beyond the last whole record; else errno.
+// Reads record n into file.record. 0: read; kReadPastEnd: beyond the last
+// whole record; else errno.
 int readRecord(ReflectionFile& file, long n) {
-  const long recordBytes = static_cast<long>(file.recordLength) * kWordBytes;
-  if (n < 1) return EINVAL;
-  if (n < file.blockFirstRecord || n >= file.blockFirstRecord + file.blockRecords) {
-    invalidateBlock(file);
-    std::FILE* stream = unitTable().file(file.unit);
-    if (!stream) return EBADF;
-    const long perBlock = kBlockBytes / recordBytes;
-    file.block.resize(static_cast<std::size_t>(perBlock * recordBytes));
-    if (fseeko(stream, static_cast<off_t>(n - 1) * recordBytes, SEEK_SET) != 0) return errno ? errno : EIO;
-    const std::size_t got = std::fread(file.block.data(), 1, file.block.size(), stream);
-    if (got < file.block.size() && std::ferror(stream)) {
-      std::clearerr(stream);
-      return EIO;
-    }
-    std::clearerr(stream);
-    file.blockFirstRecord = n;
-    file.blockRecords = static_cast<long>(got) / recordBytes;
-    if (file.blockRecords == 0) return kReadPastEnd;
-  }
-  const unsigned char* bytes = file.block.data() + (n - file.blockFirstRecord) * recordBytes;
-  std::memcpy(file.record.data(), bytes, static_cast<std::size_t>(recordBytes));
-  if (file.swapped)
-    for (int i = 0; i < file.recordLength; ++i) file.record[i] = __builtin_bswap32(file.record[i]);
-  return 0;
+  return file.reader.read(unitTable().file(file.unit), n, file.swapped, file.record.data());
 }
 
 // Decides the byte order (and, for single-crystal files, the index type) from
@@ -122,7 +91,7 @@ void makeCurrent(ReflectionFile& file, int histogram, int unit, int recordLength
   file.swapped = false;
   file.integerIndices = powder ? 1 : 0;
   file.record.fill(0);
-  invalidateBlock(file);
+  file.reader.reset(recordLength);
   if (detect) detectEncoding(file);
 }
 
@@ -225,7 +194,7 @@ void closeReflectionFile() {
   ReflectionFile& file = reflectionFile();
   if (file.histogram != 0 && file.unit != 0) unitTable().close(file.unit);
   file.histogram = 0;
-  invalidateBlock(file);
+  file.reader.reset(file.recordLength);
 }
 
 void OpenSingleCrystalReflections(int experimentUnit, int histogram) {

@@ -1,5 +1,5 @@
 // Per-histogram records through the experiment store.
-#include "histogram_records.hpp"
+#include "expfile/histogram_records.hpp"
 
 #include "expfile/directory_records.hpp"  // HistogramKeyPrefix
 #include "expfile/exp_store.hpp"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "expfile/binary_records.hpp"  // BlockedRecordReader, kReadPastEnd
+
 // Reflection identifier: histogram number * 100000 + reflection (record) number.
 inline constexpr int kIdentifierBase = 100000;
 
@@ -22,9 +24,6 @@ inline constexpr int kSingleCrystalFieldCount = 25;
 // Field masks RFLSUM asks with: indices and every data field.
 inline constexpr std::uint32_t kPowderMask = 0x0000FFFF;
 inline constexpr std::uint32_t kSingleCrystalMask = 0x03FFFFFF;
-
-// Status of a read beyond the end of the file (or of a last record cut short).
-inline constexpr int kReadPastEnd = -1;
 
 // What the readers hand out: h, k, l as reals (mask bit 0) and data fields 1 to
 // 25 as raw 32-bit words (mask bit i), in this machine's byte order. Fields 22
@@ -69,12 +68,7 @@ struct ReflectionFile {
   int integerIndices = 0;
   bool swapped = false;
   bool powder = false;
-
-  // Records read ahead in one block, so that a sequential pass costs one
-  // system call per block rather than per record.
-  std::vector<unsigned char> block;
-  long blockFirstRecord = 0;
-  long blockRecords = 0;
+  BlockedRecordReader reader;  // the records, read ahead in blocks
 };
 
 // The process's reflection file state.

@@ -1,0 +1,303 @@
+// The run of the distance program: inputs read once, then phase after phase
+// the tables before the distances, the distances and the angles, each line
+// with its page accounting, on the listing and in the publication file.
+#include "bondag/bondag_run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "bondag/bond_angles.hpp"
+#include "bondag/bondag_listing.hpp"
+#include "bondag/control_record.hpp"
+#include "bondag/distance_search.hpp"
+#include "bondag/lsq_controls_summary.hpp"  // printLsControls
+#include "cryst/phase_reader.hpp"
+#include "cryst/site_symmetry.hpp"
+#include "expfile/exp_store.hpp"
+#include "terminal/fixed_field.hpp"     // Field, readRealField
+#include "terminal/fortran_format.hpp"  // fmtI
+#include "terminal/listing.hpp"
+#include "terminal/run_stop.hpp"
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+constexpr std::string_view kExtension = ".EXP";
+constexpr std::string_view kRunRecordKey = "  LSQR  RUN ";
+constexpr Field kRunValue{50, 15};  // of the run record's value
+
+constexpr int kPhaseSlots = 9;
+constexpr int kProgressInterval = 100;  // atoms between progress lines
+constexpr int kPageBreakLines = 200;    // reserved and given back: a page break
+constexpr int kFullPage = 700;          // a line count that breaks the page at the next reservation
+
+void writeLines(int unit, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) unitTable().writeLine(unit, line);
+}
+
+// A line on the listing, and on the terminal too when the listing is a file.
+void tellBoth(const BondagRun& run, const std::string& line) {
+  unitTable().writeLine(run.listUnit, line);
+  if (run.listUnit != run.termUnit) unitTable().writeLine(run.termUnit, line);
+}
+
+// --- Tables before the distances --------------------------------------------
+
+void writeLsqSection(const BondagRun& run) {
+  if (!run.hasRunRecord) return;
+  Listing& pages = listing();
+  pages.reserve(run.listUnit, 2);
+  writeLines(run.listUnit, lsqRunLines(run.runRecordValue));
+  writeLines(run.listUnit, lsqControlsHeading());
+  pages.reserve(run.listUnit, 2);
+  bool extractionWithoutReflections = false, conjugateGradient = false;
+  printLsControls(run.expUnit, run.listUnit, extractionWithoutReflections, conjugateGradient);
+  pages.reserve(run.listUnit, 1);
+  unitTable().writeLine(run.listUnit, " ");
+  if (run.covariance.nameCount == 0) {
+    writeLines(run.listUnit, missingCovarianceLines());
+    pages.reserve(run.listUnit, 2);
+  }
+}
+
+// Bond radii raised to the angle radii where those are larger (for this
+// phase); the radii table.
+void writeRadiiTable(const BondagRun& run, PhaseModel& phase) {
+  std::vector<TypeRadii> rows;
+  for (AtomTypeData& type : phase.types) {
+    type.bondRadius = std::max(type.bondRadius, type.angleRadius);
+    rows.push_back({type.name, type.bondRadius, type.angleRadius});
+  }
+  listing().reserve(run.listUnit, phase.typeCount() + 3);
+  writeLines(run.listUnit, radiiTable(rows));
+}
+
+// The cell-tie rule and the cell block; the lattice block shows the tied
+// uncertainties and the cut-offs the control record gives (0 where it gives
+// none: those are formed per atom pair).
+void writeLatticeBlock(BondagRun& run, PhaseModel& phase, const DistAngleControl& control) {
+  cellBlock(phase.spaceGroup.laueClass, phase.cell, run.work);
+  const CellMetric& cell = phase.cell;
+  const std::array<float, 6> sigmas = {cell.lengthSigmas[0], cell.lengthSigmas[1], cell.lengthSigmas[2],
+                                       cell.cosineSigmas[0], cell.cosineSigmas[1], cell.cosineSigmas[2]};
+  listing().reserve(run.listUnit, 7);
+  writeLines(run.listUnit, latticeBlock(cell.lengths, cell.angleCosines, sigmas, control.dmaxAbsent ? 0.0f : control.dmax,
+                                        control.daglAbsent ? 0.0f : control.dagl));
+}
+
+// The atom list with site symmetries; its heading again after a page break.
+void writeAtomList(const BondagRun& run, const PhaseModel& phase) {
+  Listing& pages = listing();
+  pages.reserve(run.listUnit, 10);
+  pages.reserve(run.listUnit, -10);
+  bool headingShown = false;
+  for (int k = 0; k < phase.atomCount(); ++k) {
+    const AtomEntry& atom = phase.atoms[static_cast<std::size_t>(k)];
+    const SiteSymmetry site = siteSymmetry(atom.xyz, phase.spaceGroup);
+    if (pages.reserve(run.listUnit, 1) != 0 || !headingShown) {
+      pages.reserve(run.listUnit, 2);
+      writeLines(run.listUnit, atomHeading());
+      headingShown = true;
+    }
+    unitTable().writeLine(run.listUnit, atomLine({atom.label, atom.xyz, atom.xyzSigma, site.name, atom.typeName, k + 1,
+                                                  atom.fraction, atom.fractionSigma}));
+  }
+}
+
+// --- Distances and angles -----------------------------------------------------
+
+// What the distance and angle writers share for one phase.
+struct PhaseOutput {
+  BondagRun& run;
+  const PhaseModel& phase;
+  int phaseNumber;
+  bool oncrMode;
+  bool distanceHeadingShown = false;
+};
+
+const std::string& atomLabel(const PhaseModel& phase, int atom) {
+  return phase.atoms[static_cast<std::size_t>(atom - 1)].label;
+}
+
+int atomType(const PhaseModel& phase, int atom) { return phase.atoms[static_cast<std::size_t>(atom - 1)].typeIndex; }
+
+// The coordinates a distance line shows: the neighbour's fractional position,
+// or in ONCR mode its Cartesian position relative to the central atom.
+Vec3 printedCoordinates(const PhaseOutput& out, const Vec3& centralXyz, const Vec3& position) {
+  if (!out.oncrMode) return position;
+  Vec3 difference, cartesian;
+  vecSub(position, centralXyz, difference);
+  rowTimesMatrix(difference, out.phase.cell.toCartesian, cartesian);
+  return cartesian;
+}
+
+void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& found) {
+  BondagRun& run = out.run;
+  Listing& pages = listing();
+  const Vec3& centralXyz = out.phase.atoms[static_cast<std::size_t>(central - 1)].xyz;
+  for (const FoundDistance& d : found.distances) {
+    if (d.negativeVariance) {
+      pages.reserve(run.listUnit, 1);
+      tellBoth(run, negativeVarianceLine(atomType(out.phase, central), atomType(out.phase, d.neighbourAtom)));
+    }
+    if (pages.reserve(run.listUnit, 1) != 0 || !out.distanceHeadingShown) {
+      pages.reserve(run.listUnit, 2);
+      writeLines(run.listUnit, distanceHeading(out.oncrMode));
+      out.distanceHeadingShown = true;
+    }
+    const std::string symmetry = symmetryText(d.operatorCode, d.translation[0], d.translation[1], d.translation[2]);
+    unitTable().writeLine(run.listUnit,
+                          distanceLine({atomLabel(out.phase, central), atomLabel(out.phase, d.neighbourAtom),
+                                        d.tableWasFull, d.distance, d.sigma, symmetry,
+                                        printedCoordinates(out, centralXyz, d.position)}));
+    const DistanceKey key{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode};
+    unitTable().writeLine(run.publicationUnit,
+                          publicationDistanceLine(run.saved.hasDistance(key), key, d.distance, d.sigma));
+  }
+  if (found.neighbours.full()) {
+    pages.reserve(run.listUnit, 2);
+    writeLines(run.listUnit, neighbourLimitLines());
+  }
+}
+
+std::string neighbourSymmetry(const NeighbourEntry& entry) {
+  return symmetryText(entry.operatorCode, entry.translation[0], entry.translation[1], entry.translation[2]);
+}
+
+void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours, const std::vector<BondAngle>& angles) {
+  BondagRun& run = out.run;
+  Listing& pages = listing();
+  out.distanceHeadingShown = false;  // the next atom's distances start with a heading
+  pages.reserve(run.listUnit, 4);
+  pages.reserve(run.listUnit, -2);
+  writeLines(run.listUnit, angleHeading());
+  for (const BondAngle& angle : angles) {
+    const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
+    const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
+    if (pages.reserve(run.listUnit, 1) != 0) {
+      pages.reserve(run.listUnit, 2);
+      writeLines(run.listUnit, angleHeading());
+    }
+    const std::string symmetry1 = neighbourSymmetry(p), symmetry3 = neighbourSymmetry(q);
+    unitTable().writeLine(run.listUnit, angleLine({atomLabel(out.phase, p.neighbourAtom), atomLabel(out.phase, central),
+                                                   atomLabel(out.phase, q.neighbourAtom), angle.degrees, angle.sigma,
+                                                   symmetry1, symmetry3}));
+    const AngleKey key{out.phaseNumber, p.neighbourAtom, central,          q.neighbourAtom,
+                       p.operatorCode,  p.translationCode, q.operatorCode, q.translationCode};
+    unitTable().writeLine(run.publicationUnit,
+                          publicationAngleLine(run.saved.hasAngle(key), key, angle.degrees, angle.sigma));
+  }
+}
+
+void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseNumber, const DistAngleControl& control) {
+  const PhaseImages images = buildPhaseImages(phase, control);
+  const GradientVariance variance = [&run](std::span<const float> gradient, std::span<const int> codes) {
+    return gradientVariance(run.work, run.covariance, gradient, codes);
+  };
+  PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR"};
+  for (int central = 1; central <= phase.atomCount(); ++central) {
+    if (central % kProgressInterval == 0) {
+      unitTable().write(run.termUnit, " Processing atom" + fmtI(central, 5) + "\r");
+      std::fflush(unitTable().file(run.termUnit));
+    }
+    const CentralAtomDistances found = findDistances(phase, images, control, central, variance);
+    writeDistances(out, central, found);
+    if (found.neighbours.count() >= 2)
+      writeAngles(out, central, found.neighbours, computeAngles(phase, images, found.neighbours, variance));
+  }
+}
+
+// A control record whose cut-off is not a number: the run stops rather than
+// list the phase with a cut-off the user did not give.
+[[noreturn]] void badControlRecord(const BondagRun& run, int phaseNumber, const std::string& badWord) {
+  tellBoth(run, " Control record \"" + controlRecordKey(phaseNumber) + "\": the number in \"" + badWord +
+                    "\" cannot be read");
+  stopRun("BONDAG stopped: correct the distance control record", 1);
+}
+
+void processPhase(BondagRun& run, int phaseNumber, const std::string& controlValue) {
+  Listing& pages = listing();
+  if (!run.firstPhase) {
+    pages.reserve(run.listUnit, kPageBreakLines);
+    pages.reserve(run.listUnit, -kPageBreakLines);
+  }
+  run.firstPhase = false;
+
+  DistAngleControl control;
+  std::string badWord;
+  if (parseControlRecord(controlValue, control, badWord) != 0) badControlRecord(run, phaseNumber, badWord);
+
+  PhaseModel phase;
+  phase.peakDistance = run.peakDistance;
+  readPhase(run.expUnit, run.listUnit, PhaseRequest{phaseNumber, run.phaseTypes[phaseNumber - 1], control.peakOption},
+            run.covariance, phase);
+  run.peakDistance = phase.peakDistance;
+
+  writeLsqSection(run);
+  writeRadiiTable(run, phase);
+  writeLatticeBlock(run, phase, control);
+  writeAtomList(run, phase);
+  pages.lineCount(run.listUnit) = kFullPage;  // the distances start on a new page
+  writeDistancesAndAngles(run, phase, phaseNumber, control);
+}
+
+}  // namespace
+
+std::string baseNameOf(const std::string& experimentPath) {
+  if (experimentPath.size() >= kExtension.size() &&
+      experimentPath.compare(experimentPath.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
+    return experimentPath.substr(0, experimentPath.size() - kExtension.size());
+  return experimentPath;
+}
+
+void readRunInputs(BondagRun& run) {
+  loadCovarianceFile(run.expUnit, run.listUnit, run.experimentPath, run.covariance);
+  std::string value(68, ' ');
+  run.hasRunRecord = expStore().read(run.expUnit, kRunRecordKey, value) == 0;
+  if (!run.hasRunRecord) return;
+  run.runRecordValue = value;
+  if (readRealField(value, kRunValue, 0, run.runValue) != 0)
+    ioErrorReport(run.expUnit, "the run value of record \"" + std::string(kRunRecordKey) + "\" is not a number",
+                  run.experimentPath);
+}
+
+void openPublicationFile(BondagRun& run) {
+  const std::string path = run.baseName + ".BONDAG";
+  int unit = run.expUnit + 1;
+  FindFreeUnit(unit);
+  if (access(path.c_str(), F_OK) == 0) {
+    if (const int status = unitTable().open(unit, path, "r"); status != 0)
+      ioErrorReport(unit, std::strerror(status), path);
+    readSavedSelection(unit, run.saved, run.termUnit);
+    unitTable().close(unit);
+  }
+  // The old file, with the user's flags, stays until the new one is complete.
+  if (const int status = unitTable().openAtomic(unit, path, path + ".tmp"); status != 0)
+    ioErrorReport(unit, std::strerror(status), path + ".tmp");
+  run.publicationUnit = unit;
+  unitTable().writeLine(unit, publicationHeader(run.covariance.cycle, run.runValue));
+}
+
+void processPhases(BondagRun& run) {
+  for (int phaseNumber = 1; phaseNumber <= kPhaseSlots; ++phaseNumber) {
+    std::string value(68, ' ');
+    if (expStore().read(run.expUnit, controlRecordKey(phaseNumber), value) != 0) continue;
+    if (run.phaseTypes[static_cast<std::size_t>(phaseNumber - 1)] <= 0) continue;
+    processPhase(run, phaseNumber, value);
+  }
+}
+
+void closePublicationFile(BondagRun& run) {
+  unitTable().writeLine(run.publicationUnit, kPublicationEndMarker);
+  const std::string path = run.baseName + ".BONDAG";
+  AtomicFile::Step step = AtomicFile::Step::Write;
+  if (const int status = unitTable().commit(run.publicationUnit, &step); status != 0)
+    ioErrorReport(run.publicationUnit,
+                  std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
+                      std::strerror(status),
+                  path);
+}

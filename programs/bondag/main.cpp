@@ -1,0 +1,83 @@
+// BONDAG: interatomic distances and bond angles, with their standard
+// uncertainties, for every phase of an experiment that asks for them; listed
+// on the experiment's listing and written to its publication file, where the
+// user flags the values to publish. The experiment is opened read-only.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bondag/bondag_run.hpp"
+#include "expfile/directory_records.hpp"  // ReadPhaseTypes, ShowLastHistory
+#include "expfile/exp_store.hpp"
+#include "expfile/experiment_open.hpp"  // STRTRN
+#include "terminal/fixed_field.hpp"     // fieldText
+#include "terminal/listing.hpp"
+#include "terminal/run_stop.hpp"
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+constexpr Field kDescriptionTitle{3, 66};  // of the "      DESCR " value
+constexpr int kPresetPeakTypes = 20;
+constexpr float kPresetPeakDistance = 0.0001f;
+
+constexpr std::string_view kUsage =
+    "Usage: bondag [NAME]\n"
+    "\n"
+    "Lists the interatomic distances and bond angles, with their standard\n"
+    "uncertainties, of every phase of the experiment NAME.EXP that has a\n"
+    "distance control record (\"  BDAG CDAT<phase>\"). The tables are appended\n"
+    "to the listing NAME.LST and every distance and angle is written to the\n"
+    "publication file NAME.BONDAG; lines flagged \"Y\" there are flagged again\n"
+    "by the next run. Without NAME the name is asked for and the listing goes\n"
+    "to the terminal. The experiment file is never changed.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text and exit\n";
+
+// --help shows the usage and ends the run; another option is refused.
+void handleOptions(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments.front().empty() || arguments.front()[0] != '-') return;
+  const std::string& option = arguments.front();
+  if (option == "-h" || option == "--help") {
+    unitTable().write(UnitTable::kTerminalOut, kUsage);
+    stopRun("");
+  }
+  std::fprintf(stderr, "bondag: unknown option \"%s\"\n%.*s", option.c_str(), static_cast<int>(kUsage.size()),
+               kUsage.data());
+  stopRun("", 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgramInvocation(argv[0]);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  handleOptions(arguments);
+
+  OpenExperiment experiment;
+  STRTRN("BONDAG", "READ", "LIST", arguments, experiment);
+  std::string description(68, ' ');
+  expStore().read(experiment.expUnit, "      DESCR ", description);
+  listing().setTitle(fieldText(description, kDescriptionTitle));
+  listing().pageHeader(experiment.listUnit);
+  listing().banner(experiment.listUnit, "BONDAG", "Crystal structure distance and angle program");
+  int nextHistory = 0;
+  ShowLastHistory(experiment.expUnit, experiment.listUnit, nextHistory);
+
+  BondagRun run;
+  run.expUnit = experiment.expUnit;
+  run.listUnit = experiment.listUnit;
+  run.termUnit = experiment.termUnit;
+  run.experimentPath = experiment.fileName;
+  run.baseName = baseNameOf(experiment.fileName);
+  for (int t = 0; t < kPresetPeakTypes; ++t) run.peakDistance[static_cast<std::size_t>(t)] = kPresetPeakDistance;
+  ReadPhaseTypes(run.expUnit, run.phaseTypes);
+
+  readRunInputs(run);
+  openPublicationFile(run);
+  processPhases(run);
+  closePublicationFile(run);
+  stopRun("BONDAG successful completion");
+}
