@@ -12,7 +12,9 @@
 #include "cryst/cell_metric.hpp"  // Vec3, Mat3
 #include "dist_angle_control.hpp"
 
-struct PhaseModel;  // cryst/phase_model.hpp
+struct PhaseModel;       // cryst/phase_model.hpp
+struct CovarianceWork;   // cryst/covariance_work.hpp
+struct CovarianceFile;   // cryst/covariance_file.hpp
 
 // Variance of a gradient: entries 1-6 belong to the cell (a, b, c, cos alpha,
 // cos beta, cos gamma), entries 7 on to atom coordinates named by their
@@ -22,6 +24,10 @@ struct PhaseModel;  // cryst/phase_model.hpp
 // covariance of their own.
 using GradientVariance =
     std::function<float(std::span<const float> gradient, std::span<const int> parameterCodes)>;
+
+// The program's variance: gradientVariance of the work matrix (its cell block
+// set for the phase) and the covariance file. Both must outlive the result.
+GradientVariance workMatrixVariance(const CovarianceWork& work, const CovarianceFile& file);
 
 // Every atom's equivalent positions and a spatial index over them, built once
 // per phase. The index only proposes candidates: which distances are found, and
@@ -35,6 +41,7 @@ struct PhaseImages {
   std::vector<Vec3> positions;
   // (100*(centring - 1) + operator)*sign: 1 the identity, -1 its inverted image.
   std::vector<int> operatorCodes;
+  std::vector<int> imageAtom;  // the atom (0-based) of each image
   // R transposed, as reals, for each operator of the group: the gradient of a
   // distance with respect to the coordinates of the atom whose image is
   // X = +-(R*x + t) + c is +-R^T applied to the gradient with respect to X.
