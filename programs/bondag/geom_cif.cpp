@@ -8,7 +8,8 @@
 #include <numeric>  // std::gcd
 #include <set>
 
-#include "terminal/fortran_format.hpp"  // fmtI, trimRight
+#include "cryst/space_group_symbol.hpp"  // classifySymbol
+#include "terminal/fortran_format.hpp"    // fmtI, trimRight
 #include "terminal/unit_table.hpp"
 
 namespace {
@@ -140,12 +141,28 @@ int siteOrder(const SpaceGroupInfo& group, const std::array<int, 3>& p) {
   return order;
 }
 
-// A centrosymmetric group has a second origin choice when some point is of
-// higher site symmetry than the inversion centre at the origin. Those points
-// lie on the grid of eighths in every such group (they are all tetragonal,
-// orthorhombic or cubic).
+// The plane after the "/" of the first operator field ("N" of "P 42/n c m");
+// empty when there is none.
+char planeAfterSlash(std::string_view symbol) {
+  SymbolClass parsed;
+  if (classifySymbol(symbol, parsed) != 0) return SymbolFields::kEmpty;
+  for (int position = 1; position < 4; ++position)
+    if (parsed.fields.at(2, position) == '/') return parsed.fields.at(2, position + 1);
+  return SymbolFields::kEmpty;
+}
+
+// Whether a centrosymmetric group has a second origin choice, the first not
+// at an inversion centre. Tetragonal groups have one exactly when the plane
+// normal to the 4-axis is a glide (4/n, 42/n, 41/a); otherwise when some
+// point has a higher site symmetry than the inversion centre at the origin
+// (those points lie on the grid of eighths in every such group). Trigonal and
+// hexagonal groups have a single origin.
 bool originAwayFromInversion(const SpaceGroupInfo& group) {
   if (group.centric != 1 || (group.laueClass >= 6 && group.laueClass <= 12)) return false;
+  if (group.laueClass == 4 || group.laueClass == 5) {
+    const char plane = planeAfterSlash(group.symbol);
+    return plane != SymbolFields::kEmpty && plane != 'M';
+  }
   const int originOrder = siteOrder(group, {0, 0, 0});
   for (int x = 0; x < 24; x += 3)
     for (int y = 0; y < 24; y += 3)
@@ -164,7 +181,7 @@ bool isFourierPeak(const PhaseModel& phase, const AtomEntry& atom) {
   return trimmed(phase.types[static_cast<std::size_t>(atom.typeIndex - 1)].name) == kPeakTypeName;
 }
 
-bool isotropic(const AtomEntry& atom) { return !atom.uFlags.empty() && atom.uFlags.front() == 'I'; }
+bool flaggedIsotropic(const AtomEntry& atom) { return !atom.uFlags.empty() && atom.uFlags.front() == 'I'; }
 
 // Printable ASCII with blanks and characters outside it made "_".
 std::string sanitised(std::string_view text) {
@@ -263,13 +280,14 @@ void writeSymmetry(BlockWriter& block, const SpaceGroupInfo& group) {
         block.row({std::to_string(++id), symopText(group, sign * (100 * c + k))});
 }
 
-void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels) {
+void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                    bool compactAtomRecords) {
   block.loop({"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
               "_atom_site_fract_z", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type", "_atom_site_occupancy"});
   for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
     if (labels[k].empty()) continue;
     const AtomEntry& atom = phase.atoms[k];
-    const bool iso = isotropic(atom);
+    const bool iso = compactAtomRecords || flaggedIsotropic(atom);
     const std::string u = iso ? cifNumber(atom.u[0], atom.uSigma[0], kDisplacementEsd)
                               : cifNumber(equivalentU(phase.cell, atom.u), 0.0f, kDisplacementEsd);
     block.row({cifValue(labels[k]), cifValue(sanitised(trimmed(atom.typeName))),
@@ -283,7 +301,7 @@ void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vect
 void writeAnisotropic(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels) {
   bool any = false;
   for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
-    if (labels[k].empty() || isotropic(phase.atoms[k])) continue;
+    if (labels[k].empty() || flaggedIsotropic(phase.atoms[k])) continue;
     if (!any)
       block.loop({"_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33",
                   "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"});
@@ -378,7 +396,10 @@ std::string cifNumber(float value, float sigma, const EsdStyle& style) {
   const EsdStyle unbounded{style.floor, style.minDecimals, 24, -1};
   const std::string field = esdNotation(value, sigma, unbounded);
   const std::size_t open = field.find('(');
-  const std::string number(trimmed(std::string_view(field).substr(0, open)));
+  // Without decimals the listing's value ends in a bare point ("109."): a CIF
+  // number needs none.
+  std::string number(trimmed(std::string_view(field).substr(0, open)));
+  if (!number.empty() && number.back() == '.') number.pop_back();
   const std::string digits = field.substr(open + 1, field.size() - open - 2);
   const bool numeric = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (digits == "0" || (!numeric && digits != "**")) return number;  // none, or a negative s.u.
@@ -495,7 +516,7 @@ float equivalentU(const CellMetric& cell, const std::array<float, 6>& u) {
 // --- Block and file ------------------------------------------------------------
 
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
-                          const PhaseGeometry& geometry) {
+                          const PhaseGeometry& geometry, bool compactAtomRecords) {
   GeomCifBlock result;
   BlockWriter block;
   block.text = "\n" + blockName(experimentName, phaseNumber) + "\n";
@@ -505,8 +526,8 @@ GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, cons
   writeSymmetry(block, phase.spaceGroup);
   const std::vector<std::string> labels = cifLabels(phase);
   if (std::any_of(labels.begin(), labels.end(), [](const std::string& label) { return !label.empty(); })) {
-    writeAtomSites(block, phase, labels);
-    writeAnisotropic(block, phase, labels);
+    writeAtomSites(block, phase, labels, compactAtomRecords);
+    if (!compactAtomRecords) writeAnisotropic(block, phase, labels);
   }
   writeBonds(block, phase, labels, geometry, result);
   writeAngles(block, phase, labels, geometry, result);

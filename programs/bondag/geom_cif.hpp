@@ -68,9 +68,10 @@ struct GeomCifBlock {
 // by "_"). The cell's uncertainties are taken as the phase holds them, which
 // after cellBlock is how the lattice block shows them. Fourier peaks and every
 // distance or angle that involves one are left out: they are not atoms of the
-// model.
+// model. An atom is isotropic when its flags begin with "I", and every atom
+// of a phase in compact atom records (which hold only Uiso) is.
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
-                          const PhaseGeometry& geometry);
+                          const PhaseGeometry& geometry, bool compactAtomRecords = false);
 
 // The lines that open the file: the CIF 1.1 magic comment and what the file is.
 std::string geomCifHeader(std::string_view experimentName);
