@@ -13,13 +13,16 @@ whole cells); U_iso_or_equiv of an anisotropic atom must be its U_eq.
 
 Options:
   --names               every H-M name must be known to gemmi
+  --allow-name NAME     an H-M name that may be unknown to gemmi or mean other
+                        operations (a setting the interpreter places at another
+                        origin than the Tables); may be repeated
   --publication FILE    the run's publication file: each block's bonds and
                         angles must be its distance and angle lines of that
                         phase, in order, less the lines that involve a Fourier
                         peak or a translation outside -4..4, with the same
                         values and publ_flag yes exactly where the flag is Y
 
-Usage: check_geom_cif.py [--names] [--publication NAME.BONDAG] FILE.cif ...
+Usage: check_geom_cif.py [--names] [--allow-name NAME] [--publication NAME.BONDAG] FILE.cif ...
 Exit status 0 when everything holds, 1 otherwise (the faults are listed).
 """
 import math
@@ -123,15 +126,17 @@ def check_symmetry(where, block, faults):
     return operations
 
 
-def check_name(where, block, operations, require, faults):
+def check_name(where, block, operations, options, faults):
     name = block.find_value("_space_group_name_H-M_alt")
     if name is None:
         faults.add(where, "no _space_group_name_H-M_alt")
         return
     name = gemmi.cif.as_string(name)
+    if name in options["allowed"]:
+        return
     group = gemmi.find_spacegroup_by_name(name)
     if group is None:
-        if require:
+        if options["names"]:
             faults.add(where, "gemmi does not know the H-M name %r" % name)
         return
     named = {reduced(op) for op in group.operations()}
@@ -318,7 +323,7 @@ def check_block(path, block, options, publication, faults):
             return 0, 0
         cell.append(number(text)[0])
     operations = check_symmetry(where, block, faults)
-    check_name(where, block, operations, options["names"], faults)
+    check_name(where, block, operations, options, faults)
     sites, order = read_sites(where, block, faults)
     check_equivalent_u(where, block, cell, faults)
     if sites:
@@ -334,13 +339,15 @@ def check_block(path, block, options, publication, faults):
 
 
 def main(arguments):
-    options = {"names": False}
+    options = {"names": False, "allowed": set()}
     publication = None
     paths = []
     while arguments:
         argument = arguments.pop(0)
         if argument == "--names":
             options["names"] = True
+        elif argument == "--allow-name":
+            options["allowed"].add(arguments.pop(0))
         elif argument == "--publication":
             publication = read_publication(arguments.pop(0))
         else:
