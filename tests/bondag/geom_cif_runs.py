@@ -75,7 +75,7 @@ def experiment_base(directory):
     return names[0][:-4] if names else None
 
 
-def run_bondag(bondag, directory):
+def run_bondag(bondag, directory, case=None, failures=None):
     with open(os.path.join(directory, "args")) as f:
         args = f.read().split()
     environment = dict(os.environ)
@@ -90,6 +90,8 @@ def run_bondag(bondag, directory):
     with open(os.path.join(directory, "stdin")) as stdin:
         result = subprocess.run([bondag] + args, cwd=directory, stdin=stdin, env=environment, capture_output=True,
                                 text=True, errors="replace", timeout=300)
+    if failures is not None and ("Sanitizer" in result.stderr or "runtime error:" in result.stderr):
+        failures.add(case, "the sanitizers report:\n" + result.stderr)
     return "BONDAG successful completion" in result.stderr
 
 
@@ -152,7 +154,7 @@ def flag_some_lines(path):
 
 def rerun_with_flags(case, bondag, directory, base, failures):
     flagged = flag_some_lines(os.path.join(directory, base + ".BONDAG"))
-    if not run_bondag(bondag, directory):
+    if not run_bondag(bondag, directory, case, failures):
         failures.add(case, "the rerun did not complete")
         return
     with open(os.path.join(directory, base + ".BONDAG")) as f:
@@ -176,7 +178,7 @@ def run_case(case, source, bondag, scratch, update, failures):
     cif = os.path.join(directory, base + "_geom.cif")
     with open(cif, "w") as f:
         f.write(OLD_CIF)
-    completed = run_bondag(bondag, directory)
+    completed = run_bondag(bondag, directory, case, failures)
     if os.path.exists(cif + ".tmp"):
         failures.add(case, "the temporary CIF was left behind")
     with open(cif) as f:
