@@ -59,10 +59,10 @@ void exerciseDirectoryRecords(std::string& value) {
   std::array<int, kPhaseSlots> types{};
   value.clear();
   expStore().read(kExpUnit, " EXPR NPHAS ", value);
-  if (ParsePhaseList(value, types) == 0) ReadPhaseTypes(kExpUnit, types);
+  if (parsePhaseList(value, types) == 0) ReadPhaseTypes(kExpUnit, types);
   int count = 0;
   value.clear();
-  if (expStore().read(kExpUnit, " EXPR  NHST ", value) == 0 && ParseHistogramCount(value, count) == 0) {
+  if (expStore().read(kExpUnit, " EXPR  NHST ", value) == 0 && parseHistogramCount(value, count) == 0) {
     std::vector<std::string> codes;
     ReadHistogramDirectory(kExpUnit, count, codes);
     if (codes.size() < static_cast<std::size_t>(count)) broken("fewer type codes than histograms");
@@ -70,7 +70,7 @@ void exerciseDirectoryRecords(std::string& value) {
   int version = 0;
   value.clear();
   expStore().read(kExpUnit, "     VERSION", value);
-  if (readIntField(value, Field{1, 5}, version) == 0) ReadFileVersion(kExpUnit, version);
+  if (readIntField(value, Field{1, 5}, version) == 0) readFileVersion(kExpUnit, version);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = fileFromInput(data, size);
   std::vector<ExpKey> keys;
   std::string fault;
-  if (ScanExperimentRecords(bytes, keys, fault) != 0) {
+  if (scanExperimentRecords(bytes, keys, fault) != 0) {
     if (fault.empty()) broken("a rejected file without a reason");
     return 0;
   }
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unitTable().close(kListUnit);
   std::ifstream in(scratchPath(), std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(in)), {});
-  if (ScanExperimentRecords(after, keys, fault) != 0) broken("the store left a malformed file");
+  if (scanExperimentRecords(after, keys, fault) != 0) broken("the store left a malformed file");
   if (static_cast<int>(keys.size()) != lastRecord) broken("the file and the index disagree on the record count");
   return 0;
 }

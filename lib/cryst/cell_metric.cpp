@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terminal/unit_table.hpp"  // unitTable, for the singular-matrix line
 
 namespace {
 
@@ -24,7 +23,7 @@ float cosDeg(float degrees) { return static_cast<float>(std::cos(static_cast<dou
 float sinDeg(float degrees) { return static_cast<float>(std::sin(static_cast<double>(degrees * kDegreesToRadians))); }
 float tanDeg(float degrees) { return static_cast<float>(std::tan(static_cast<double>(degrees * kDegreesToRadians))); }
 
-void cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian, Mat3& toFractional) {
+int cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian, Mat3& toFractional) {
   Vec3 cosine, sine;
   for (int i = 0; i < 3; ++i) {
     cosine[i] = angles[i] > 1.0f ? cosDeg(angles[i]) : angles[i];
@@ -42,7 +41,7 @@ void cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian,
                            {cosine[1], 0.0f, sine[1]}}};
   const Mat3 edgeLengths = {{{lengths[0], 0.0f, 0.0f}, {0.0f, lengths[1], 0.0f}, {0.0f, 0.0f, lengths[2]}}};
   matMul3(edgeLengths, unitEdges, toCartesian);
-  invert3(toCartesian, toFractional);
+  return invert3(toCartesian, toFractional);
 }
 
 float det3(const Mat3& m) {
@@ -54,9 +53,9 @@ float det3(const Mat3& m) {
   return determinant;
 }
 
-void invert3(const Mat3& m, Mat3& inverse) {
+int invert3(const Mat3& m, Mat3& inverse) {
   float determinant = det3(m);
-  if (determinant == 0.0f) unitTable().writeLine(UnitTable::kTerminalOut, " Matrix is SINGULAR.  Determinant set to 1.0E-30");
+  const int status = determinant == 0.0f ? kSingularMatrix : 0;
   if (std::fabs(determinant) < 1.0e-30f) determinant = determinant < 0.0f ? -1.0e-30f : 1.0e-30f;
   Mat3 adjugate;
   for (int i = 0; i < 3; ++i) {
@@ -67,6 +66,7 @@ void invert3(const Mat3& m, Mat3& inverse) {
     }
   }
   inverse = adjugate;
+  return status;
 }
 
 void matMul3(const Mat3& p, const Mat3& q, Mat3& r) {

@@ -33,15 +33,21 @@ float tanDeg(float degrees);
 // Fills A (toCartesian) and its inverse from the cell lengths and angles in
 // degrees. An angle not greater than 1.0 is taken to be its cosine already.
 // Frame: x along a, c in the x-z plane, right-handed.
-void cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian, Mat3& toFractional);
+// 0: done; kSingularMatrix: A is singular (its inverse made as invert3 makes it).
+int cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian, Mat3& toFractional);
 
 // Determinant, expanded along the first row.
 float det3(const Mat3& m);
 
+// Status of a matrix whose determinant is exactly zero, and the line its
+// caller writes on the terminal for it (the run goes on).
+inline constexpr int kSingularMatrix = 1;
+inline constexpr const char* kSingularMatrixLine = " Matrix is SINGULAR.  Determinant set to 1.0E-30";
+
 // inverse = m^-1 (inverse may be m). A determinant below 1.0E-30 in magnitude
-// is replaced by +-1.0E-30; an exact zero is also reported on the terminal
-// (" Matrix is SINGULAR.  Determinant set to 1.0E-30") and the run goes on.
-void invert3(const Mat3& m, Mat3& inverse);
+// is replaced by +-1.0E-30. 0: inverted; kSingularMatrix: the determinant was
+// exactly zero (1.0E-30 used).
+int invert3(const Mat3& m, Mat3& inverse);
 
 // r = p*q; r may be p or q.
 void matMul3(const Mat3& p, const Mat3& q, Mat3& r);

@@ -265,13 +265,23 @@ float parameterCovariance(const CovarianceFile& file, int p1, int p2) {
   termsOf(high, highBegin, highEnd);
   const CovarianceTerm* terms = file.terms.data();
   // Sum over the low parameter's terms of c_k * W(v_k), W(v) being the sum over
-  // the high parameter's terms of c_l * M(v, w_l); both in term order.
+  // the high parameter's terms of c_l * M(v, w_l); both in term order. The
+  // element numbers need no check here: indexCovarianceFile has made sure
+  // that the layout fits in L and that every term's variable lies in 0..N.
+  const float* matrix = file.matrix.data();
+  const int band = file.bandwidth, variables = file.variableCount;
+  const std::int64_t length = static_cast<std::int64_t>(file.matrix.size());
   float covariance = 0.0f;
   for (int k = lowBegin; k < lowEnd; ++k) {
-    if (terms[k].variable <= 0) continue;
+    const std::int64_t v = terms[k].variable;
+    if (v <= 0) continue;
     float weighted = 0.0f;
-    for (int l = highBegin; l < highEnd; ++l)
-      if (terms[l].variable > 0) weighted += terms[l].coefficient * matrixElement(file, terms[k].variable, terms[l].variable);
+    for (int l = highBegin; l < highEnd; ++l) {
+      const std::int64_t w = terms[l].variable;
+      if (w <= 0) continue;
+      const std::int64_t element = matrixElementNumber(variables, band, length, int(v), int(w));
+      weighted += terms[l].coefficient * (element == 0 ? 0.0f : matrix[element - 1]);
+    }
     covariance += terms[k].coefficient * weighted;
   }
   return covariance;

@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cryst/large_array.hpp"  // LargeArray
+
 // A constraint term's key is parameter * kTermKeyBase + variable.
 inline constexpr int kTermKeyBase = 46340;
 
@@ -38,7 +40,9 @@ struct CovarianceFile {
   float fileValue = 0.0f;     // compared with the run value; 0 in the older layout
   bool olderLayout = false;   // record 1 ended before the file value
   int bandwidth = 0;          // B: 0 full matrix, > 0 banded of half-width B
-  std::vector<float> matrix;  // L elements; element number e is matrix[e - 1]
+  // L elements; element number e is matrix[e - 1]. (A vector whose resize
+  // does not zero: the reader fills it straight from the file.)
+  LargeArray<float> matrix;
   std::vector<CovarianceTerm> terms;  // sorted by parameter (ascending)
 
   // Look-up indexes, built by indexCovarianceFile from the data above.

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "terminal/fortran_format.hpp"  // fmtI
-#include "terminal/unit_table.hpp"
 
 namespace {
 
@@ -162,15 +162,17 @@ SiteSymmetry siteSymmetry(const Vec3& x, const SpaceGroupInfo& info) {
   if (flags == kHexagonalMarker) flags = 0;
   site.flags = flags;
   site.multiplicity = imageCount / invariant;
-  for (int row = 0; row < 151; ++row) {
+  for (int row = 0; row < static_cast<int>(std::size(kSiteNames)); ++row) {
     if (kSiteNames[row].flags != flags) continue;
     site.name = kSiteNames[row].name;
     site.tableIndex = row + 1;
     return site;
   }
-  unitTable().writeLine(UnitTable::kTerminalOut,
-                        " *** ISYM =" + fmtI(flags, 11) + " is not in the table.  ***");
   return site;
+}
+
+std::string unknownSiteSymmetryLine(const SiteSymmetry& site) {
+  return " *** ISYM =" + fmtI(site.flags, 11) + " is not in the table.  ***";
 }
 
 float separation(const Vec3& a, const Vec3& b, const Vec3& shift, const Mat3& toCartesian, Vec3& direction) {

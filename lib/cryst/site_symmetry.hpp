@@ -34,9 +34,12 @@ struct SiteSymmetry {
   long flags = 0;  // the flag word looked up in the table
 };
 
-// Site symmetry of x. A flag word the table does not know is reported on
-// standard output (" *** ISYM =...") and gives the name "ERROR   ".
+// Site symmetry of x. A flag word the table does not know gives the name
+// "ERROR   " and tableIndex kNotFound; its caller reports it with
+// unknownSiteSymmetryLine.
 SiteSymmetry siteSymmetry(const Vec3& x, const SpaceGroupInfo& info);
+// " *** ISYM =" + the flag word (I11) + " is not in the table.  ***".
+std::string unknownSiteSymmetryLine(const SiteSymmetry& site);
 
 // The balanced-ternary code of a rotation: elements taken as R33, R23, R13,
 // R32, R22, R12, R31, R21, R11, code = 3*code + element; identity 6643.

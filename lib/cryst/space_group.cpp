@@ -1,12 +1,10 @@
 // The space-group interpreter as one call: classification, centring,
-// operators, the symmetry listing, and the two-line error report.
+// operators and polar axes. What it found is written by symmetry_listing.
 #include "cryst/space_group.hpp"
 
 #include "cryst/space_group_operators.hpp"
 #include "cryst/space_group_symbol.hpp"
-#include "cryst/symmetry_listing.hpp"
 #include "terminal/fortran_format.hpp"  // padRight
-#include "terminal/unit_table.hpp"
 
 namespace {
 
@@ -42,13 +40,10 @@ void setCentring(SpaceGroupInfo& info) {
   }
 }
 
-// " ****** Error processing symbol <symbol>" and the error text; uniqueAxis 4.
-int fail(int code, int messageUnit, SpaceGroupInfo& info) {
+// A failed interpretation: the error kept for the report; uniqueAxis 4.
+int fail(int code, SpaceGroupInfo& info) {
+  info.error = code;
   info.uniqueAxis = SpaceGroupInfo::kFailed;
-  if (messageUnit > 0) {
-    unitTable().writeLine(messageUnit, " ****** Error processing symbol " + info.symbol);
-    unitTable().writeLine(messageUnit, " " + spaceGroupErrorText(code));
-  }
   return code;
 }
 
@@ -87,7 +82,20 @@ std::string spaceGroupErrorText(int code) {
   return padRight(text, kErrorTextLength);
 }
 
-int interpretSpaceGroup(std::string_view symbol, int messageUnit, SpaceGroupInfo& info) {
+int polarAxesOf(const SpaceGroupInfo& info) {
+  int x = 1, y = 2, z = 4, diagonal = 0, noNegativeR13 = 1;
+  for (int k = 0; k < info.operatorCount; ++k) {
+    const auto& r = info.operators[k].rotation;
+    if (r[0][0] < 1) x = 0;
+    if (r[1][1] < 1) y = 0;
+    if (r[2][2] < 1) z = 0;
+    if (r[0][2] > 0) diagonal = 8;
+    if (r[0][2] < 0) noNegativeR13 = 0;
+  }
+  return info.centric ? 0 : x + y + z + diagonal * noNegativeR13;
+}
+
+int interpretSpaceGroup(std::string_view symbol, SpaceGroupInfo& info) {
   info = SpaceGroupInfo{};
   info.symbol = padRight(symbol, SpaceGroupInfo::kSymbolLength);
 
@@ -96,15 +104,15 @@ int interpretSpaceGroup(std::string_view symbol, int messageUnit, SpaceGroupInfo
   info.lattice = symbolClass.lattice;
   info.laueClass = symbolClass.laueClass;
   info.uniqueAxis = symbolClass.uniqueAxis;
-  if (error) return fail(error, messageUnit, info);
+  if (error) return fail(error, info);
 
   setCentring(info);
-  bool translationConflict = false;
-  error = generateOperators(symbolClass, messageUnit, info, translationConflict);
-  if (error) return fail(error, messageUnit, info);
+  error = generateOperators(symbolClass, info);
+  if (error) return fail(error, info);
   if (info.lattice == kLatticeR) info.uniqueAxis = -1;
-  writeSymmetryListing(info, messageUnit);
-  // A conflict is reported after the listing, which shows the operators that clash.
-  if (translationConflict) return fail(kTranslationConflict, messageUnit, info);
+  info.listedUniqueAxis = info.uniqueAxis;
+  info.polarAxes = polarAxesOf(info);
+  // Conflicting translations still give a listing, which shows the clash.
+  if (!info.conflicts.empty()) return fail(kTranslationConflict, info);
   return 0;
 }

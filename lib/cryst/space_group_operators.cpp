@@ -1,13 +1,11 @@
 // Generator matrices built from the characters of a space-group symbol, closed
-// under multiplication; conflicting translations are reported as they arise.
+// under multiplication; conflicting translations are recorded as they arise.
 #include "cryst/space_group_operators.hpp"
 
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "terminal/fortran_format.hpp"  // fmtI, fmtF
-#include "terminal/unit_table.hpp"
 
 namespace {
 
@@ -16,12 +14,7 @@ constexpr float kThird = 1.0f / 3.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
 
 // Augmented operator: integer rotation and translation as fractions.
-struct Matrix {
-  int rotation[3][3] = {};
-  float translation[3] = {};
-  int rotationCode = 0;
-  int translationCode = 0;  // 1728*t1 + 144*t2 + 12*t3, rounded
-};
+using Matrix = GeneratorMatrix;
 
 int rotationCodeOf(const int r[3][3]) {
   auto row = [&](int i) { return 2 * r[i][0] + 3 * r[i][1] + 4 * r[i][2]; };
@@ -71,32 +64,29 @@ Candidates conflictCandidates(int lattice) {
 
 class OperatorGenerator {
  public:
-  OperatorGenerator(const SymbolClass& symbol, int messageUnit, SpaceGroupInfo& info)
-      : g_(symbol), f_(symbol.fields), p_(symbol.shift), info_(info), messageUnit_(messageUnit) {}
+  OperatorGenerator(const SymbolClass& symbol, SpaceGroupInfo& info)
+      : symbol_(symbol), fields_(symbol.fields), shift_(symbol.shift), info_(info) {}
 
-  int run(bool& translationConflict) {
+  int run() {
     startingMatrices();
     int error = generators();
-    translationConflict = conflict_;
     if (error) return error;
     deliver();
     return 0;
   }
 
  private:
-  const SymbolClass& g_;
-  const SymbolFields& f_;
-  const float* p_;
+  const SymbolClass& symbol_;
+  const SymbolFields& fields_;
+  const float* shift_;
   SpaceGroupInfo& info_;
-  int messageUnit_;
   Matrix held_[kMaxMatrices + 1];  // 1-based, as the messages number them
   int count_ = 0;
   int pos_ = 0;  // the operator field being worked on
-  bool conflict_ = false;
 
-  char F(int field, int position) const { return f_.at(field, position); }
-  int laue() const { return g_.laueClass; }
-  bool centredFC() const { return g_.lattice == kLatticeF || g_.lattice == kLatticeC; }
+  char fieldChar(int field, int position) const { return fields_.at(field, position); }
+  int laue() const { return symbol_.laueClass; }
+  bool centredFC() const { return symbol_.lattice == kLatticeF || symbol_.lattice == kLatticeC; }
 
   // The starting matrices: the identity, and for cubic and rhombohedral
   // groups the three-fold axis along [111].
@@ -104,7 +94,7 @@ class OperatorGenerator {
     setRotation(held_[1], "x,y,z");
     formCodes(held_[1]);
     count_ = 1;
-    if (!g_.cubic) return;
+    if (!symbol_.cubic) return;
     setRotation(held_[2], "z,x,y");
     setRotation(held_[3], "y,z,x");
     formCodes(held_[2]);
@@ -114,17 +104,17 @@ class OperatorGenerator {
 
   // The operator characters of every operator field, each a generator.
   int generators() {
-    for (pos_ = 2; pos_ <= f_.count; ++pos_) {
-      if (F(pos_, 1) == SymbolFields::kEmpty) return kEmptyOperatorField;
+    for (pos_ = 2; pos_ <= fields_.count; ++pos_) {
+      if (fieldChar(pos_, 1) == SymbolFields::kEmpty) return kEmptyOperatorField;
       int at = 1;
       while (true) {
         if (int error = operatorCharacter(at)) return error;
         // A further operator only follows a "/" (the plane of "2/m").
         int next = 0;
         for (++at; at <= 3; ++at) {
-          char c = F(pos_, at);
+          char c = fieldChar(pos_, at);
           if (c == '/') {
-            if (F(pos_, at + 1) == SymbolFields::kEmpty) return kNoMirrorAfterSlash;
+            if (fieldChar(pos_, at + 1) == SymbolFields::kEmpty) return kNoMirrorAfterSlash;
             next = at + 1;
             break;
           }
@@ -141,7 +131,7 @@ class OperatorGenerator {
   // Builds and stores the generator of the operator character at position
   // `at` of the field; a "-" that the rule reads is stepped over.
   int operatorCharacter(int& at) {
-    int kind = std::abs(symbolCharacterCode(F(pos_, at)) - 5);
+    int kind = std::abs(symbolCharacterCode(fieldChar(pos_, at)) - 5);
     if (kind < 1 || kind > 15) return kNotAnOperator;
     Matrix m;
     bool built = true;
@@ -165,8 +155,8 @@ class OperatorGenerator {
 
   // A "-" after the axis: a rotary inversion, so the group is centric.
   void stepOverInversion(int& at) {
-    if (F(pos_, 2) != '-') return;
-    info_.centric = 1;
+    if (fieldChar(pos_, 2) != '-') return;
+    info_.centric = true;
     ++at;
   }
 
@@ -180,25 +170,25 @@ class OperatorGenerator {
   // Mirror and glide planes A, B, C, M, N (kinds 1 to 5).
   int plane(int k, Matrix& m) {
     const int S = laue();
-    const int nf = f_.count;
-    const char f21 = F(2, 1), f31 = F(3, 1);
+    const int nf = fields_.count;
+    const char f21 = fieldChar(2, 1), f31 = fieldChar(3, 1);
     const bool glideX = k == 1 || k == 5, glideY = k == 2 || k == 5, glideZ = k == 3 || k == 5;
     if (pos_ == 2 && S < 4 && nf == 2) {
       if (k == 2) return kBGlideNormalToB;
-      set(m, "x,-y,z", half(glideX), p_[5], half(glideZ));
+      set(m, "x,-y,z", half(glideX), shift_[5], half(glideZ));
     } else if (pos_ == 2 && S < 4) {
       if (k == 1) return kAGlideNormalToA;
-      set(m, "-x,y,z", p_[1], half(glideY), half(glideZ));
+      set(m, "-x,y,z", shift_[1], half(glideY), half(glideZ));
     } else if (pos_ == 3 && S != 7 && (f21 == '3' || f21 == '6')) {
       set(m, "-x+y,y,z", 0.0f, 0.0f, half(k == 3));
     } else if (pos_ == 3 && S != 7 && f21 == '4') {
       if (k == 1) return kAGlideNormalToA;
-      set(m, "-x,y,z", p_[1], half(glideY), half(glideZ));
+      set(m, "-x,y,z", shift_[1], half(glideY), half(glideZ));
     } else if (pos_ == 3 && S != 7) {
       if (k == 2) return kBGlideNormalToB;
-      set(m, "x,-y,z", half(glideX), p_[5], half(glideZ));
+      set(m, "x,-y,z", half(glideX), shift_[5], half(glideZ));
     } else if ((pos_ == 4 || S == 7) && (f31 == '3' || isOneOf(f21, "346"))) {
-      float t1 = p_[5], t2 = -p_[5];
+      float t1 = shift_[5], t2 = -shift_[5];
       if (k == 1 || k == 2 || k == 5 || (S == 7 && k == 3)) {
         float gain = centredFC() ? 0.25f : 0.5f;
         t1 += gain;
@@ -207,29 +197,29 @@ class OperatorGenerator {
       set(m, "y,x,z", t1, t2, half(k == 3 || k == 5));
     } else {
       if (k == 3) return kCGlideNormalToC;
-      bool sixThree = pos_ == 2 && F(2, 1) == '6' && F(2, 2) == '3';
-      set(m, "x,y,-z", half(glideX), half(glideY), sixThree ? 0.5f : p_[9]);
+      bool sixThree = pos_ == 2 && fieldChar(2, 1) == '6' && fieldChar(2, 2) == '3';
+      set(m, "x,y,-z", half(glideX), half(glideY), sixThree ? 0.5f : shift_[9]);
     }
     return 0;
   }
 
   // The d-glide (kind 6): translations from half the centring vectors.
   int dGlide(Matrix& m) {
-    if (g_.lattice == kLatticeP) return kDGlideInPrimitive;
+    if (symbol_.lattice == kLatticeP) return kDGlideInPrimitive;
     const int S = laue();
     const bool fourVectors = info_.centringCount == 4;
-    const float quarterIfTwo = g_.dGlides == 2 ? 0.25f : 0.0f;
+    const float quarterIfTwo = symbol_.dGlides == 2 ? 0.25f : 0.0f;
     auto cv = [&](int vector, int axis) { return 0.5f * info_.centring[vector - 1][axis - 1]; };
-    if (pos_ == 2 && S < 4 && f_.count == 2) {
+    if (pos_ == 2 && S < 4 && fields_.count == 2) {
       int v = fourVectors ? 3 : 2;
       set(m, "x,-y,z", cv(v, 1), 0.0f, cv(v, 3));
     } else if (pos_ == 2 && S < 4) {
       set(m, "-x,y,z", quarterIfTwo, cv(2, 2), cv(2, 3));
     } else if (pos_ == 3) {
       int v = fourVectors ? 3 : 2;
-      set(m, "x,-y,z", cv(v, 1), S == 5 ? p_[2] : quarterIfTwo, cv(v, 3));
-    } else if (pos_ == 4 && (F(2, 1) == '4' || F(3, 1) == '3')) {
-      if (F(3, 1) == '2') set(m, "y,x,z", 0.0f, 0.5f, 0.25f);
+      set(m, "x,-y,z", cv(v, 1), S == 5 ? shift_[2] : quarterIfTwo, cv(v, 3));
+    } else if (pos_ == 4 && (fieldChar(2, 1) == '4' || fieldChar(3, 1) == '3')) {
+      if (fieldChar(3, 1) == '2') set(m, "y,x,z", 0.0f, 0.5f, 0.25f);
       else set(m, "y,x,z", 0.25f, 0.25f, 0.25f);
     } else {
       int v = fourVectors ? 4 : 2;
@@ -240,28 +230,28 @@ class OperatorGenerator {
 
   // Two-fold axes (kind 8); "21" is a screw axis.
   int twoFold(Matrix& m) {
-    const char modifier = F(pos_, 2);
+    const char modifier = fieldChar(pos_, 2);
     if (modifier == '-') return kTwoBar;
-    const char f21 = F(2, 1), f31 = F(3, 1), f41 = F(4, 1);
+    const char f21 = fieldChar(2, 1), f31 = fieldChar(3, 1), f41 = fieldChar(4, 1);
     const bool screw = modifier == '1';
-    if (pos_ == 2 && f_.count == 2) {
-      set(m, "-x,y,-z", p_[4], half(screw), p_[6]);
+    if (pos_ == 2 && fields_.count == 2) {
+      set(m, "-x,y,-z", shift_[4], half(screw), shift_[6]);
     } else if (pos_ == 2) {
-      set(m, "x,-y,-z", half(screw || modifier == '3'), p_[2], p_[3]);
+      set(m, "x,-y,-z", half(screw || modifier == '3'), shift_[2], shift_[3]);
     } else if (pos_ == 3 && laue() == 7) {
       set(m, "-y,-x,-z", 0.0f, 0.0f, 0.0f);
     } else if (pos_ == 3 && f21 == '3') {
-      set(m, "y,x,-z", p_[2] + half(screw), -p_[2], p_[3]);
+      set(m, "y,x,-z", shift_[2] + half(screw), -shift_[2], shift_[3]);
     } else if (pos_ == 3 && f21 == '6' && f41 != '1') {
       set(m, "x-y,-y,-z", 0.0f, 0.0f, 0.0f);
     } else if (pos_ == 3) {
-      set(m, "-x,y,-z", f21 == 'M' && f41 == 'N' ? 0.5f : p_[4], half(screw), p_[6]);
+      set(m, "-x,y,-z", f21 == 'M' && f41 == 'N' ? 0.5f : shift_[4], half(screw), shift_[6]);
     } else if (f21 == '4') {
-      set(m, "y,x,-z", p_[2] + half(screw), -p_[2], p_[3]);
+      set(m, "y,x,-z", shift_[2] + half(screw), -shift_[2], shift_[3]);
     } else if (isOneOf(f21, "356") || f31 == '3') {
       set(m, "x,x-y,-z", 0.0f, 0.0f, 0.0f);
     } else {
-      set(m, "-x,-y,z", p_[7], p_[8], half(isOneOf(modifier, "135")));
+      set(m, "-x,-y,z", shift_[7], shift_[8], half(isOneOf(modifier, "135")));
     }
     return 0;
   }
@@ -269,7 +259,7 @@ class OperatorGenerator {
   // Three-fold axes (kind 9): only the trigonal and hexagonal c axis is a
   // generator; the [111] axes of cubic and rhombohedral groups are step 6's.
   int threeFold(Matrix& m, bool& built, int& at) {
-    const char modifier = F(pos_, 2);
+    const char modifier = fieldChar(pos_, 2);
     if (pos_ == 2 && laue() > 7) {
       float t3 = modifier == '1' ? kThird : modifier == '2' ? kTwoThirds : 0.0f;
       set(m, "-y,x-y,z", 0.0f, 0.0f, t3);
@@ -285,23 +275,23 @@ class OperatorGenerator {
   // Four-fold axes (kind 10), only in the first operator field.
   int fourFold(Matrix& m, int& at) {
     if (pos_ != 2) return kFourAxisOutOfPlace;
-    const char modifier = F(pos_, 2);
+    const char modifier = fieldChar(pos_, 2);
     if (modifier == '-') {
-      set(m, "y,-x,-z", p_[7], p_[8], p_[9]);
+      set(m, "y,-x,-z", shift_[7], shift_[8], shift_[9]);
       ++at;
       return 0;
     }
     float t3 = modifier == '1' ? 0.25f : modifier == '2' ? 0.5f : modifier == '3' ? 0.75f : 0.0f;
-    set(m, "-y,x,z", p_[7], p_[8], t3);
+    set(m, "-y,x,z", shift_[7], shift_[8], t3);
     return 0;
   }
 
   // Six-fold axes (kind 12), only in the first operator field.
   int sixFold(Matrix& m, int& at) {
     if (pos_ != 2) return kSixAxisOutOfPlace;
-    const char modifier = F(pos_, 2);
+    const char modifier = fieldChar(pos_, 2);
     if (modifier == '-') {
-      set(m, "-x+y,-x,-z", 0.0f, 0.0f, half(F(3, 1) == 'C' || F(4, 1) == 'C'));
+      set(m, "-x+y,-x,-z", 0.0f, 0.0f, half(fieldChar(3, 1) == 'C' || fieldChar(4, 1) == 'C'));
       ++at;
       return 0;
     }
@@ -369,7 +359,7 @@ class OperatorGenerator {
       bool same = held.rotationCode == candidate.rotationCode;
       bool inverse = held.rotationCode == -candidate.rotationCode;
       if (!same && !inverse) continue;
-      if (inverse) info_.centric = 1;
+      if (inverse) info_.centric = true;
       if ((same || generator) && held.translationCode != candidate.translationCode)
         testTranslations(candidate, i);
       return true;
@@ -388,7 +378,7 @@ class OperatorGenerator {
     bool inverse = candidate.rotationCode + held.rotationCode == 0;
     for (int i = 0; i < 3; ++i) reference[i] = inverse ? 1 : held.rotation[i][i];
     auto reversed = [&](int i) { return candidate.rotation[i][i] + reference[i] <= 0; };
-    Candidates centring = conflictCandidates(g_.lattice);
+    Candidates centring = conflictCandidates(symbol_.lattice);
     for (int c = 0; c < centring.count; ++c) {
       int e[3];
       for (int i = 0; i < 3; ++i) e[i] = (centring.vector[c][i] + d[i]) % 12;
@@ -402,22 +392,7 @@ class OperatorGenerator {
       }
       if (144 * e[0] + 12 * e[1] + e[2] == 0) return;
     }
-    conflict_ = true;
-    if (messageUnit_ <= 0) return;
-    UnitTable& units = unitTable();
-    units.writeLine(messageUnit_, " Operator " + fmtI(pos_, 2) + " generates Matrix" + fmtI(count_ + 1, 3) +
-                                      " which has a translation conflict with matrix " + fmtI(heldNumber, 2));
-    units.writeLine(messageUnit_, describe(candidate, count_ + 1));
-    units.writeLine(messageUnit_, describe(held, heldNumber));
-  }
-
-  // "  Matrix  n is" + the rotation rows (I4, I3, I3) + translations (F5.2) +
-  // translation code (F8.1).
-  static std::string describe(const Matrix& m, int number) {
-    std::string line = "  Matrix" + fmtI(number, 3) + " is";
-    for (const auto& row : m.rotation) line += fmtI(row[0], 4) + fmtI(row[1], 3) + fmtI(row[2], 3);
-    for (float t : m.translation) line += fmtF(t, 5, 2);
-    return line + fmtF(static_cast<float>(m.translationCode), 8, 1);
+    info_.conflicts.push_back({pos_, count_ + 1, candidate, heldNumber, held});
   }
 
   // The held matrices become the group's operators.
@@ -435,8 +410,6 @@ class OperatorGenerator {
       op.translationCode =
           static_cast<int>(std::lround(144.0f * (12.0f * t[0]) + 12.0f * (12.0f * t[1]) + 12.0f * t[2]));
       op.operatorClass = operatorClassOf(op.rotationCode);
-      if (op.operatorClass < 0)
-        unitTable().writeLine(UnitTable::kTerminalOut, " ***** ERROR in defining operation flags " + fmtI(n, 3));
     }
   }
 };
@@ -461,8 +434,7 @@ int operatorClassOf(int rotationCode) {
   return -1;
 }
 
-int generateOperators(const SymbolClass& symbol, int messageUnit, SpaceGroupInfo& info,
-                      bool& translationConflict) {
-  OperatorGenerator generator(symbol, messageUnit, info);
-  return generator.run(translationConflict);
+int generateOperators(const SymbolClass& symbol, SpaceGroupInfo& info) {
+  OperatorGenerator generator(symbol, info);
+  return generator.run();
 }

@@ -34,7 +34,7 @@ struct Classifier {
   explicit Classifier(SymbolClass& result)
       : g(result), p(result.shift), f(result.fields) {}
 
-  char F(int field, int position) const { return f.at(field, position); }
+  char fieldChar(int field, int position) const { return f.at(field, position); }
   bool latticeIs(int code) const { return g.lattice == code; }
 
   // Monoclinic groups: the field carrying the axis or plane, and the unique axis.
@@ -42,10 +42,10 @@ struct Classifier {
     g.laueClass = 2;
     g.uniqueAxis = axis;
     auto shift = [&](int j) -> float& { return p[3 * (axis - 1) + j]; };
-    if (F(field, 2) == '1') shift(axis) = 0.5f;  // a screw axis
+    if (fieldChar(field, 2) == '1') shift(axis) = 0.5f;  // a screw axis
     constexpr char kGlideLetter[4] = {0, 'A', 'B', 'C'};
     for (int position : {3, 4}) {
-      char plane = F(field, position);
+      char plane = fieldChar(field, position);
       for (int j = 1; j <= 3; ++j) {
         if (j == axis) continue;
         if (plane == kGlideLetter[j] || plane == 'N') shift(j) = 0.5f;
@@ -56,25 +56,25 @@ struct Classifier {
   // Two fields: monoclinic short symbols and the groups of Laue classes
   // 1bar, 4/m, 3bar and 6/m.
   int twoFields() {
-    char axis = F(2, 1);
+    char axis = fieldChar(2, 1);
     if (axis == '6') { g.laueClass = 11; return 0; }
     if (axis == '3') { g.laueClass = 8; return 0; }
     if (axis == '1') { g.laueClass = 1; return 0; }
     if (axis != '4') { monoclinic(2, 2); return 0; }
     g.laueClass = 4;
     if (latticeIs(kLatticeC)) {
-      if (F(2, 3) == 'A' || F(2, 4) == 'A') {
+      if (fieldChar(2, 3) == 'A' || fieldChar(2, 4) == 'A') {
         p[7] = 0.25f;
-        p[8] = F(2, 4) == 'A' ? 0.75f : 0.25f;
+        p[8] = fieldChar(2, 4) == 'A' ? 0.75f : 0.25f;
       }
       return 0;
     }
     if (latticeIs(kLatticeP) || latticeIs(kLatticeA) || latticeIs(kLatticeB)) {
-      if (F(2, 3) == 'N') p[7] = 0.5f;
-      else if (F(2, 4) == 'N') p[8] = 0.5f;
+      if (fieldChar(2, 3) == 'N') p[7] = 0.5f;
+      else if (fieldChar(2, 4) == 'N') p[8] = 0.5f;
       return 0;
     }
-    if (isOneOf(F(2, 4), "AD")) {
+    if (isOneOf(fieldChar(2, 4), "AD")) {
       p[7] = 0.75f;
       if (latticeIs(kLatticeI)) p[8] = 0.25f;
       return 0;
@@ -84,10 +84,10 @@ struct Classifier {
 
   // Three fields: the cubic groups of Laue class m3.
   int threeFields() {
-    if (F(3, 1) != '3') return kThreeFieldsNotCubic;
+    if (fieldChar(3, 1) != '3') return kThreeFieldsNotCubic;
     g.laueClass = 13;
-    if (F(2, 2) == '1') p[2] = 0.5f;
-    if (isOneOf(F(2, 1), "BA")) p[9] = 0.5f;
+    if (fieldChar(2, 2) == '1') p[2] = 0.5f;
+    if (isOneOf(fieldChar(2, 1), "BA")) p[9] = 0.5f;
     g.cubic = true;
     return 0;
   }
@@ -95,15 +95,15 @@ struct Classifier {
   // Four fields with a 3 in the third: the cubic groups of Laue class m3m.
   int cubicFourFields() {
     g.laueClass = 14;
-    if (isOneOf(F(2, 1), "BA")) p[9] = 0.5f;
-    if (F(2, 1) == '4') {
+    if (isOneOf(fieldChar(2, 1), "BA")) p[9] = 0.5f;
+    if (fieldChar(2, 1) == '4') {
       auto set = [&](float x, float y, float z) { p[7] = x; p[8] = y; p[9] = z; };
-      char modifier = F(2, 2);
+      char modifier = fieldChar(2, 2);
       if (modifier == '-') {
-        if (F(4, 1) == 'D') {
+        if (fieldChar(4, 1) == 'D') {
           if (!latticeIs(kLatticeI)) return kExpectedIBar43d;
           set(0.75f, 0.25f, 0.75f);
-        } else if (F(4, 1) != 'M') {
+        } else if (fieldChar(4, 1) != 'M') {
           set(0.5f, 0.5f, 0.5f);
         }
       } else if (modifier == '1') {
@@ -121,27 +121,27 @@ struct Classifier {
 
   // Four fields.
   int fourFields() {
-    if (F(3, 1) == '3') return cubicFourFields();
-    char axis = F(2, 1);
+    if (fieldChar(3, 1) == '3') return cubicFourFields();
+    char axis = fieldChar(2, 1);
     if (axis == '6') {
-      g.laueClass = F(3, 1) == '1' && F(4, 1) == '1' ? 11 : 12;
+      g.laueClass = fieldChar(3, 1) == '1' && fieldChar(4, 1) == '1' ? 11 : 12;
       return 0;
     }
     if (axis == '3') {
-      if (F(3, 1) != '1') g.laueClass = F(4, 1) == '1' ? 9 : 12;
-      else g.laueClass = F(4, 1) != '1' ? 10 : 8;
+      if (fieldChar(3, 1) != '1') g.laueClass = fieldChar(4, 1) == '1' ? 9 : 12;
+      else g.laueClass = fieldChar(4, 1) != '1' ? 10 : 8;
       return 0;
     }
     if (axis != '1' && axis != '4') {
-      if (F(3, 1) == '1' && F(4, 1) == '1') monoclinic(2, 1);
+      if (fieldChar(3, 1) == '1' && fieldChar(4, 1) == '1') monoclinic(2, 1);
       else orthorhombic();
       return 0;
     }
     if (axis == '1') {
-      if (F(3, 1) == '1') {
-        if (F(4, 1) == '1') g.laueClass = 1;
+      if (fieldChar(3, 1) == '1') {
+        if (fieldChar(4, 1) == '1') g.laueClass = 1;
         else monoclinic(4, 3);
-      } else if (F(4, 1) != '1') {
+      } else if (fieldChar(4, 1) != '1') {
         orthorhombic();
       } else {
         monoclinic(3, 2);
@@ -154,30 +154,30 @@ struct Classifier {
   // Tetragonal groups of Laue class 4/mmm (the order of the rules matters).
   int tetragonal() {
     g.laueClass = 5;
-    bool nGlideInAxisField = F(2, 3) == 'N' || F(2, 4) == 'N';
+    bool nGlideInAxisField = fieldChar(2, 3) == 'N' || fieldChar(2, 4) == 'N';
     bool screw21InField3 = f.startsWith(3, '2', '1');
     bool screw21InField4 = f.startsWith(4, '2', '1');
-    char modifier = F(2, 2);
+    char modifier = fieldChar(2, 2);
     bool screwAxis = isOneOf(modifier, "123");
     float n = static_cast<float>(symbolCharacterCode(modifier) - 11);
 
     if (nGlideInAxisField) p[1] = 0.5f;
-    if (F(2, 3) == 'A' || F(2, 4) == 'A') p[5] = 0.25f;
+    if (fieldChar(2, 3) == 'A' || fieldChar(2, 4) == 'A') p[5] = 0.25f;
     if (screw21InField3) p[4] = 0.5f;
-    if (isOneOf(F(3, 1), "BN")) p[1] = p[1] + 0.5f;
-    if (isOneOf(F(4, 1), "BN")) p[5] = p[5] + 0.25f;
-    if (latticeIs(kLatticeP) && screwAxis && F(3, 2) != '1') p[3] = -n / 4.0f;
+    if (isOneOf(fieldChar(3, 1), "BN")) p[1] = p[1] + 0.5f;
+    if (isOneOf(fieldChar(4, 1), "BN")) p[5] = p[5] + 0.25f;
+    if (latticeIs(kLatticeP) && screwAxis && fieldChar(3, 2) != '1') p[3] = -n / 4.0f;
     if (screw21InField4 && screwAxis) p[3] = n / 4.0f;
     if (screw21InField3 && screwAxis) p[6] = n / 4.0f;
-    if (symbolCharacterCode(F(3, 1)) + symbolCharacterCode(F(2, 3)) == 11 && latticeIs(kLatticeF))
+    if (symbolCharacterCode(fieldChar(3, 1)) + symbolCharacterCode(fieldChar(2, 3)) == 11 && latticeIs(kLatticeF))
       p[2] = 0.75f;
-    if (F(4, 1) == 'C' && latticeIs(kLatticeF)) p[1] = 0.5f;
+    if (fieldChar(4, 1) == 'C' && latticeIs(kLatticeF)) p[1] = 0.5f;
     if (modifier == '-') {  // 4bar
-      if (F(3, 1) == 'D' && latticeIs(kLatticeF)) p[3] = 0.25f;
+      if (fieldChar(3, 1) == 'D' && latticeIs(kLatticeF)) p[3] = 0.25f;
       if (screw21InField4) p[1] = 0.5f;
-      if (isOneOf(F(4, 1), "CN")) p[6] = 0.5f;
-      if (isOneOf(F(4, 1), "BN")) p[4] = 0.5f;
-      if (F(4, 1) == 'D') {
+      if (isOneOf(fieldChar(4, 1), "CN")) p[6] = 0.5f;
+      if (isOneOf(fieldChar(4, 1), "BN")) p[4] = 0.5f;
+      if (fieldChar(4, 1) == 'D') {
         if (latticeIs(kLatticeI)) p[4] = 0.5f;
         p[6] = 0.75f;
       }
@@ -187,7 +187,7 @@ struct Classifier {
       if (nGlideInAxisField) {
         p[7] = 0.5f;
       } else if (screw21InField3 ||
-                 (F(3, 1) == 'N' && modifier != SymbolFields::kEmpty &&
+                 (fieldChar(3, 1) == 'N' && modifier != SymbolFields::kEmpty &&
                   symbolCharacterCode(modifier) <= 15)) {
         p[7] = 0.5f;
         p[8] = 0.5f;
@@ -199,10 +199,10 @@ struct Classifier {
 
   // Tetragonal groups with a centred lattice.
   int tetragonalTail() {
-    char modifier = F(2, 2);
+    char modifier = fieldChar(2, 2);
     if (latticeIs(kLatticeI) || latticeIs(kLatticeF)) {
-      if (F(4, 1) == 'C') p[2] = p[2] + 0.5f;
-      if (isOneOf(F(2, 4), "AD")) {
+      if (fieldChar(4, 1) == 'C') p[2] = p[2] + 0.5f;
+      if (isOneOf(fieldChar(2, 4), "AD")) {
         p[7] = 0.25f;
         if (latticeIs(kLatticeI)) p[8] = 0.75f;
         return 0;
@@ -220,15 +220,15 @@ struct Classifier {
     }
     if (latticeIs(kLatticeA) || latticeIs(kLatticeB)) return kCentredTetragonalAB;
     // Lattice C.
-    if (F(2, 3) == 'A' || F(2, 4) == 'A') {
+    if (fieldChar(2, 3) == 'A' || fieldChar(2, 4) == 'A') {
       p[7] = 0.25f;
       p[8] = 0.25f;
-      if (isOneOf(F(4, 1), "BN")) p[1] = 0.5f;
+      if (isOneOf(fieldChar(4, 1), "BN")) p[1] = 0.5f;
       return 0;
     }
     if (p[1] == 0.0f) p[1] = 2.0f * p[5];
     if (!f.startsWith(4, '2', '1')) {
-      if (modifier == SymbolFields::kEmpty || F(4, 1) != 'N' || symbolCharacterCode(modifier) > 15)
+      if (modifier == SymbolFields::kEmpty || fieldChar(4, 1) != 'N' || symbolCharacterCode(modifier) > 15)
         return 0;
       p[1] = p[1] - 2.0f * p[5];
     }
@@ -241,38 +241,38 @@ struct Classifier {
   void orthorhombic() {
     g.laueClass = 3;
     int planes = 0, mirrors = 0, aGlides = 0, bGlides = 0, cGlides = 0, screws = 0;
-    if (F(2, 1) == '2') {
-      if (F(2, 2) == '1') { p[4] = 0.5f; p[7] = 0.5f; screws = 4; }
+    if (fieldChar(2, 1) == '2') {
+      if (fieldChar(2, 2) == '1') { p[4] = 0.5f; p[7] = 0.5f; screws = 4; }
     } else {
       planes = 1;
-      if (F(2, 1) == 'M') mirrors = 4;
-      if (F(2, 1) == 'B') bGlides = 1;
-      if (F(2, 1) == 'C') cGlides = 1;
-      if (F(2, 1) == 'D') g.dGlides = 1;
-      if (isOneOf(F(3, 1), "AN")) p[1] = 0.5f;
-      if (isOneOf(F(4, 1), "AN")) p[1] = p[1] + 0.5f;
+      if (fieldChar(2, 1) == 'M') mirrors = 4;
+      if (fieldChar(2, 1) == 'B') bGlides = 1;
+      if (fieldChar(2, 1) == 'C') cGlides = 1;
+      if (fieldChar(2, 1) == 'D') g.dGlides = 1;
+      if (isOneOf(fieldChar(3, 1), "AN")) p[1] = 0.5f;
+      if (isOneOf(fieldChar(4, 1), "AN")) p[1] = p[1] + 0.5f;
     }
-    if (F(3, 1) == '2') {
-      if (F(3, 2) == '1') { p[2] = 0.5f; p[8] = 0.5f; screws += 2; }
+    if (fieldChar(3, 1) == '2') {
+      if (fieldChar(3, 2) == '1') { p[2] = 0.5f; p[8] = 0.5f; screws += 2; }
     } else {
       planes += 1;
-      if (F(3, 1) == 'M') mirrors += 2;
-      if (F(3, 1) == 'A') aGlides = 1;
-      if (F(3, 1) == 'C') cGlides += 1;
-      if (F(3, 1) == 'D') g.dGlides += 1;
-      if (isOneOf(F(2, 1), "BN")) p[5] = 0.5f;
-      if (isOneOf(F(4, 1), "BN")) p[5] = p[5] + 0.5f;
+      if (fieldChar(3, 1) == 'M') mirrors += 2;
+      if (fieldChar(3, 1) == 'A') aGlides = 1;
+      if (fieldChar(3, 1) == 'C') cGlides += 1;
+      if (fieldChar(3, 1) == 'D') g.dGlides += 1;
+      if (isOneOf(fieldChar(2, 1), "BN")) p[5] = 0.5f;
+      if (isOneOf(fieldChar(4, 1), "BN")) p[5] = p[5] + 0.5f;
     }
-    if (F(4, 1) == '2') {
-      if (F(4, 2) == '1') { p[3] = 0.5f; p[6] = 0.5f; screws += 1; }
+    if (fieldChar(4, 1) == '2') {
+      if (fieldChar(4, 2) == '1') { p[3] = 0.5f; p[6] = 0.5f; screws += 1; }
     } else {
       planes += 1;
-      if (F(4, 1) == 'M') mirrors += 1;
-      if (F(4, 1) == 'A') aGlides += 1;
-      if (F(4, 1) == 'B') bGlides += 1;
-      if (F(4, 1) == 'D') g.dGlides += 1;
-      if (isOneOf(F(2, 1), "CN")) p[9] = 0.5f;
-      if (isOneOf(F(3, 1), "CN")) p[9] = p[9] + 0.5f;
+      if (fieldChar(4, 1) == 'M') mirrors += 1;
+      if (fieldChar(4, 1) == 'A') aGlides += 1;
+      if (fieldChar(4, 1) == 'B') bGlides += 1;
+      if (fieldChar(4, 1) == 'D') g.dGlides += 1;
+      if (isOneOf(fieldChar(2, 1), "CN")) p[9] = 0.5f;
+      if (isOneOf(fieldChar(3, 1), "CN")) p[9] = p[9] + 0.5f;
     }
     if (planes != 3) {  // groups 222 and mm2
       int s = screws;

@@ -1,10 +1,10 @@
 // The symmetry listing written for every interpreted space group, and the
-// polar axes it reports.
+// interpreter's conflict and error lines around it.
 #include "cryst/symmetry_listing.hpp"
 
 #include <string_view>
 
-#include "terminal/fortran_format.hpp"  // fmtI
+#include "terminal/fortran_format.hpp"  // fmtI, fmtF
 #include "terminal/unit_table.hpp"
 
 namespace {
@@ -29,20 +29,21 @@ std::string_view tableText(const std::string_view* table, int size, int index) {
   return index >= 0 && index < size ? table[index] : std::string_view("ERR");
 }
 
-}  // namespace
-
-int polarAxesOf(const SpaceGroupInfo& info) {
-  int x = 1, y = 2, z = 4, diagonal = 0, noNegativeR13 = 1;
-  for (int k = 0; k < info.operatorCount; ++k) {
-    const auto& r = info.operators[k].rotation;
-    if (r[0][0] < 1) x = 0;
-    if (r[1][1] < 1) y = 0;
-    if (r[2][2] < 1) z = 0;
-    if (r[0][2] > 0) diagonal = 8;
-    if (r[0][2] < 0) noNegativeR13 = 0;
-  }
-  return (x + y + z + diagonal * noNegativeR13) * (1 - info.centric);
+// "  Matrix  n is" + the rotation rows (I4, I3, I3) + translations (F5.2) +
+// translation code (F8.1).
+std::string matrixText(const GeneratorMatrix& m, int number) {
+  std::string line = "  Matrix" + fmtI(number, 3) + " is";
+  for (const auto& row : m.rotation) line += fmtI(row[0], 4) + fmtI(row[1], 3) + fmtI(row[2], 3);
+  for (float t : m.translation) line += fmtF(t, 5, 2);
+  return line + fmtF(static_cast<float>(m.translationCode), 8, 1);
 }
+
+void writeLines(int unit, const std::vector<std::string>& lines) {
+  if (unit <= 0) return;
+  for (const std::string& line : lines) unitTable().writeLine(unit, line);
+}
+
+}  // namespace
 
 std::string operatorText(const SymOp& op, int number) {
   std::string text = " (" + fmtI(number, 2) + ")";
@@ -58,13 +59,14 @@ std::string operatorText(const SymOp& op, int number) {
   return text;
 }
 
-void writeSymmetryListing(SpaceGroupInfo& info, int unit) {
-  info.polarAxes = polarAxesOf(info);
-  if (unit <= 0) return;
-  UnitTable& units = unitTable();
-  auto write = [&](std::string_view line) { units.writeLine(unit, line); };
-  int laue = info.laueClass >= 1 && info.laueClass <= 14 ? info.laueClass : 1;
-  int lattice = info.lattice >= 1 && info.lattice <= 7 ? info.lattice : 1;
+std::vector<std::string> symmetryListingLines(const SpaceGroupInfo& info) {
+  std::vector<std::string> lines;
+  auto write = [&](std::string line) { lines.push_back(std::move(line)); };
+  const int laue = info.laueClass >= 1 && info.laueClass <= 14 ? info.laueClass : 1;
+  const int lattice = info.lattice >= 1 && info.lattice <= 7 ? info.lattice : 1;
+  // A group that failed on a translation conflict is listed with the unique
+  // axis it had before the failure.
+  const int uniqueAxis = info.error == 0 ? info.uniqueAxis : info.listedUniqueAxis;
 
   write("");
   write(" Space group " + info.symbol);
@@ -72,8 +74,7 @@ void writeSymmetryListing(SpaceGroupInfo& info, int unit) {
         std::string(kLatticeText[lattice - 1]) + std::string(kSystemText[kSystemOfLaueClass[laue - 1] - 1]) +
         "  Laue symmetry " + std::string(kLaueText[laue - 1]));
   write("  Multiplicity of a general site is" + fmtI(info.generalMultiplicity(), 4));
-  if (info.uniqueAxis >= 1 && info.uniqueAxis <= 3)
-    write(std::string("  The unique axis is ") + "abc"[info.uniqueAxis - 1]);
+  if (uniqueAxis >= 1 && uniqueAxis <= 3) write(std::string("  The unique axis is ") + "abc"[uniqueAxis - 1]);
   if (info.centric) write("  The symmetry of the point 0,0,0 contains 1bar");
   if (info.polarAxes > 0 && info.polarAxes <= 8)
     write("  The location of the origin is arbitrary in " + std::string(kPolarText[info.polarAxes - 1]));
@@ -95,4 +96,32 @@ void writeSymmetryListing(SpaceGroupInfo& info, int unit) {
   // The triclinic operator, and any short last line, on a line of its own.
   if (onLine > 0) write(line);
   write(" ");
+  return lines;
 }
+
+std::vector<std::string> spaceGroupReportLines(const SpaceGroupInfo& info) {
+  std::vector<std::string> lines;
+  for (const TranslationConflict& conflict : info.conflicts) {
+    lines.push_back(" Operator " + fmtI(conflict.operatorField, 2) + " generates Matrix" +
+                    fmtI(conflict.matrixNumber, 3) + " which has a translation conflict with matrix " +
+                    fmtI(conflict.heldNumber, 2));
+    lines.push_back(matrixText(conflict.matrix, conflict.matrixNumber));
+    lines.push_back(matrixText(conflict.held, conflict.heldNumber));
+  }
+  if (info.hasOperators()) {
+    for (int k = 0; k < info.operatorCount; ++k)
+      if (info.operators[k].operatorClass < 0)
+        lines.push_back(" ***** ERROR in defining operation flags " + fmtI(k + 1, 3));
+    const std::vector<std::string> listing = symmetryListingLines(info);
+    lines.insert(lines.end(), listing.begin(), listing.end());
+  }
+  if (info.error != 0) {
+    lines.push_back(" ****** Error processing symbol " + info.symbol);
+    lines.push_back(" " + spaceGroupErrorText(info.error));
+  }
+  return lines;
+}
+
+void writeSymmetryListing(int unit, const SpaceGroupInfo& info) { writeLines(unit, symmetryListingLines(info)); }
+
+void writeSpaceGroupReport(int unit, const SpaceGroupInfo& info) { writeLines(unit, spaceGroupReportLines(info)); }

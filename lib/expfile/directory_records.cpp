@@ -31,7 +31,7 @@ constexpr std::string_view kHistogramTypeKey = " EXPR  HTYP";
 
 }  // namespace
 
-int ReadFileVersion(int expUnit, int& version) {
+int readFileVersion(int expUnit, int& version) {
   std::string value;
   version = 0;
   if (expStore().read(expUnit, kVersionKey, value) != 0) return 1;
@@ -73,7 +73,7 @@ void ShowLastHistory(int expUnit, int listUnit, int& nextNumber) {
   nextNumber = lastNumber + 1;
 }
 
-int ParsePhaseList(std::string_view value, std::array<int, kPhaseSlots>& types) {
+int parsePhaseList(std::string_view value, std::array<int, kPhaseSlots>& types) {
   types.fill(0);
   const int width = fieldText(value, kOldLayoutMark) == " " || fieldText(value, kOldLayoutMark).empty() ? 5 : 3;
   for (int phase = 0; phase < kPhaseSlots; ++phase)
@@ -84,10 +84,10 @@ int ParsePhaseList(std::string_view value, std::array<int, kPhaseSlots>& types) 
 void ReadPhaseTypes(int expUnit, std::array<int, kPhaseSlots>& types) {
   std::string value;
   expStore().read(expUnit, kPhaseListKey, value);
-  if (ParsePhaseList(value, types) != 0) badRecord(expUnit, kPhaseListKey, "a phase slot is not a number");
+  if (parsePhaseList(value, types) != 0) badRecord(expUnit, kPhaseListKey, "a phase slot is not a number");
 }
 
-int ParseHistogramCount(std::string_view value, int& count) {
+int parseHistogramCount(std::string_view value, int& count) {
   count = 0;
   if (readIntField(value, kHistogramCountField, count) != 0) return 1;
   return count < 0 || count > kMaxHistograms ? 2 : 0;
@@ -98,7 +98,7 @@ void ReadHistogramDirectory(int expUnit, int& count, std::vector<std::string>& t
   types.clear();
   std::string value;
   if (expStore().read(expUnit, kHistogramCountKey, value) != 0) return;
-  switch (ParseHistogramCount(value, count)) {
+  switch (parseHistogramCount(value, count)) {
     case 1: badRecord(expUnit, kHistogramCountKey, "the histogram count is not a number");
     case 2: badRecord(expUnit, kHistogramCountKey, "the histogram count " + std::to_string(count) + " is outside 0 to 99");
   }

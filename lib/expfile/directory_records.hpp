@@ -15,7 +15,7 @@ constexpr int kPhaseSlots = 9;
 // Reads "     VERSION" (value columns 1-5). 0: read; 1: no version record
 // (version is then 0). A version field that is not a number ends the run with
 // the input/output error report naming the file.
-int ReadFileVersion(int expUnit, int& version);
+int readFileVersion(int expUnit, int& version);
 
 // Writes the experiment's last history record ("    HSTRY" + number) to the
 // listing: " The last history record is :" and the record after one blank, with
@@ -31,11 +31,11 @@ void ReadPhaseTypes(int expUnit, std::array<int, kPhaseSlots>& types);
 // The phase list from the value of " EXPR NPHAS": 5-column fields when value
 // column 3 is blank, else the old 3-column fields. 0: read; 1: a field is not a
 // number (types then hold the fields read before it, zeros after).
-int ParsePhaseList(std::string_view value, std::array<int, kPhaseSlots>& types);
+int parsePhaseList(std::string_view value, std::array<int, kPhaseSlots>& types);
 
 // The histogram count from the value of " EXPR  NHST ". 0: read; 1: not a
 // number; 2: outside 0 to 99 (histogram numbers have two key columns).
-int ParseHistogramCount(std::string_view value, int& count);
+int parseHistogramCount(std::string_view value, int& count);
 
 // The histogram directory: count from " EXPR  NHST " (0 when missing) and the
 // 4-character type codes from the " EXPR  HTYP<g>" records: types[h-1] is the

@@ -83,7 +83,7 @@ int ExpStore::lastRecordNumber(int unit) const {
   return index ? index->lastRecord : 0;
 }
 
-int ScanExperimentRecords(std::string_view bytes, std::vector<ExpKey>& keys, std::string& fault) {
+int scanExperimentRecords(std::string_view bytes, std::vector<ExpKey>& keys, std::string& fault) {
   keys.clear();
   fault.clear();
   if (bytes.size() % kPhysicalLength != 0) {
@@ -138,7 +138,7 @@ void STARTISAM(int unit) {
   }
   ExpStore::Index index;
   std::string fault;
-  if (ScanExperimentRecords(bytes, index.keys, fault) != 0) ioErrorReport(unit, fault);
+  if (scanExperimentRecords(bytes, index.keys, fault) != 0) ioErrorReport(unit, fault);
   index.unit = unit;
   index.fd = fd;
   index.fileName = unitTable().name(unit);

@@ -116,7 +116,7 @@ void STARTISAM(int unit);
 // record (a blank key becomes the deleted-record key). fault gets a sentence
 // saying what is wrong. 0: a valid file (also when empty); 1: the size is not
 // a whole number of 82-byte records; 2: a record does not end in CR LF.
-int ScanExperimentRecords(std::string_view bytes, std::vector<ExpKey>& keys, std::string& fault);
+int scanExperimentRecords(std::string_view bytes, std::vector<ExpKey>& keys, std::string& fault);
 
 // Writes the record with this key (blank-padded to 12): replaces it when the
 // key exists, otherwise adds it after the last physical record. The value is

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "expfile/directory_records.hpp"  // ReadFileVersion, kCurrentFileVersion
+#include "expfile/directory_records.hpp"  // readFileVersion, kCurrentFileVersion
 #include "expfile/exp_store.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
@@ -41,7 +41,7 @@ bool isMode(std::string_view mode, std::string_view word) { return trimRight(mod
 
 void checkVersion(int unit) {
   int version = 0;
-  ReadFileVersion(unit, version);
+  readFileVersion(unit, version);
   if (version < kCurrentFileVersion) {
     say(" **** WARNING *****   This is an old EXP file");
     say("  It is version " + fmtI(version, 3) + " and current files are version " + fmtI(kCurrentFileVersion, 3));
@@ -56,21 +56,21 @@ void checkVersion(int unit) {
 }  // namespace
 
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
-                       std::string& name, std::string& directory, int& asked) {
+                       std::string& name, std::string& directory, bool& asked) {
   if (!arguments.empty()) {
     name = nameWord(arguments.front(), kArgumentLength);
     // Only an extension at the end is dropped: "A.EXPB" stays as it is.
     if (name.size() >= kExtension.size() && name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
       name.resize(name.size() - kExtension.size());
-    asked = 0;
+    asked = false;
   } else {
     const std::string prompt = "Enter the experiment name for " + std::string(programName.substr(0, kPromptNameLength));
     do {
       std::string answer(TermInput::kAnswerLineLength, ' ');
-      termInput().nextItem(prompt, 0, answer);
+      termInput().nextItem(prompt, TermInput::kFreshLine, answer);
       name = nameWord(answer, answer.size());
     } while (name.empty());
-    asked = 1;
+    asked = true;
   }
   directory = workingDirectory();
 }
@@ -88,8 +88,8 @@ void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& 
   checkVersion(unit);
 }
 
-void OpenListing(const std::string& name, int asked, std::string_view listOption, int& listUnit) {
-  if (asked != 0 || !isMode(listOption, "LIST")) {
+void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit) {
+  if (asked || !isMode(listOption, "LIST")) {
     listUnit = UnitTable::kTerminalOut;
     return;
   }
@@ -123,5 +123,5 @@ void STRTRN(std::string_view programName, std::string_view mode, std::string_vie
     say(" *** ERROR - Experiment file is incomplete ***");
     if (trimRight(programName) != "SETUPR") stopRun(" Run terminated in STRTRN", 1);
   }
-  OpenListing(experiment.name, experiment.asked, listOption, experiment.listUnit);
+  openListing(experiment.name, experiment.asked, listOption, experiment.listUnit);
 }

@@ -12,7 +12,7 @@ struct OpenExperiment {
   std::string name;       // experiment name, upper case, without ".EXP"
   std::string directory;  // current working directory
   std::string fileName;   // name + ".EXP"
-  int asked = 0;          // 1: the name was typed at the prompt; 0: command line
+  bool asked = false;     // the name was typed at the prompt, not on the command line
   int expUnit = 0;        // in: proposed unit; out: unit of the open store
   int listUnit = 0;       // in: proposed unit; out: listing unit (6 = terminal)
   int termUnit = 6;       // always standard output
@@ -20,12 +20,12 @@ struct OpenExperiment {
 
 // The experiment name. With at least one argument (the command-line arguments
 // after the program name) the first one (up to 255 characters) is upper-cased
-// and cut at its first blank, and a trailing ".EXP" is dropped; asked = 0.
+// and cut at its first blank, and a trailing ".EXP" is dropped; asked = false.
 // Otherwise it asks "Enter the experiment name for <program name>" (the name cut
 // to 20 characters) until the answer is not empty; the answer is upper-cased
-// and cut at its first blank; asked = 1. directory gets the working directory.
+// and cut at its first blank; asked = true. directory gets the working directory.
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
-                       std::string& name, std::string& directory, int& asked);
+                       std::string& name, std::string& directory, bool& asked);
 
 // Opens the experiment file on FindFreeUnit from the proposed unit and checks
 // its version. Modes "READ" and "NOTNEEDED" open it read-only; other modes open
@@ -35,12 +35,12 @@ void GetExperimentName(std::string_view programName, const std::vector<std::stri
 // run with "Program terminated in OPNEXP".
 void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& status);
 
-// The listing choice: with asked = 0 and listOption "LIST", the ".LST" file of
+// The listing choice: with asked false and listOption "LIST", the ".LST" file of
 // the experiment is opened for appending (created when missing) on FindFreeUnit
 // from the proposed listUnit; otherwise listUnit becomes the terminal, 6. A
 // listing file that cannot be opened ends the run with a message and the
 // input/output failure stop.
-void OpenListing(const std::string& name, int asked, std::string_view listOption, int& listUnit);
+void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit);
 
 // Opens the experiment for a program of this system. Mode "READ" (or
 // "NOTNEEDED"): the file is opened read-only and never changed. Fills

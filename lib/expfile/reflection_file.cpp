@@ -67,19 +67,19 @@ void detectEncoding(ReflectionFile& file) {
   file.record.fill(0);  // the block keeps the raw bytes; reads convert them anew
   const RecordEncoding encoding = detectRecordEncoding(indexWords, file.powder);
   file.swapped = encoding.swapped;
-  file.integerIndices = file.powder || encoding.integerIndices ? 1 : 0;
+  file.integerIndices = file.powder || encoding.integerIndices;
 }
 
 std::string experimentFileName(int experimentUnit) { return unitTable().name(experimentUnit); }
 
 // Opens the histogram's file on a free unit from `unit` upwards; a failed open
 // stops the run. A created file replaces an existing one.
-void openOnFreeUnit(int experimentUnit, int create, int& unit, int histogram, char letter) {
+void openOnFreeUnit(int experimentUnit, bool create, int& unit, int histogram, char letter) {
   const std::string name = reflectionFileName(experimentFileName(experimentUnit), letter, histogram);
   closeReflectionFile();
   FindFreeUnit(unit);
-  if (create != 0) std::remove(name.c_str());
-  const int status = unitTable().open(unit, name, create != 0 ? "w+b" : "rb");
+  if (create) std::remove(name.c_str());
+  const int status = unitTable().open(unit, name, create ? "w+b" : "rb");
   if (status != 0) StopOnIoError(status, unit);
 }
 
@@ -89,7 +89,7 @@ void makeCurrent(ReflectionFile& file, int histogram, int unit, int recordLength
   file.recordLength = recordLength;
   file.powder = powder;
   file.swapped = false;
-  file.integerIndices = powder ? 1 : 0;
+  file.integerIndices = powder;
   file.record.fill(0);
   file.reader.reset(recordLength);
   if (detect) detectEncoding(file);
@@ -127,13 +127,14 @@ int readReflection(int experimentUnit, int identifier, std::uint32_t mask, Refle
   const int histogram = identifier / kIdentifierBase;
   const int number = identifier - kIdentifierBase * histogram;
   if (histogram != file.histogram || file.histogram == 0) {
+    // The openers make the file current; their out values are in file.
     int unit = file.unit;
     int recordLength = 0;
-    int integerIndices = 0;
+    bool integerIndices = false;
     if (powder) {
-      OpenPowderFile(experimentUnit, 0, unit, histogram, recordLength);
+      OpenPowderFile(experimentUnit, false, unit, histogram, recordLength);
     } else {
-      OpenSingleCrystalFile(experimentUnit, 0, unit, histogram, recordLength, integerIndices);
+      OpenSingleCrystalFile(experimentUnit, false, unit, histogram, recordLength, integerIndices);
     }
   }
   const int status = readRecord(file, number);
@@ -206,7 +207,7 @@ void OpenSingleCrystalReflections(int experimentUnit, int histogram) {
   std::string value;
   if (readHistogramRecord(experimentUnit, histogram, " NREFM", value) == 0) {
     std::string answer(1, ' ');
-    termInput().nextItem("Open the merged reflection file? (<Y>,N)", 0, answer);
+    termInput().nextItem("Open the merged reflection file? (<Y>,N)", TermInput::kFreshLine, answer);
     UpperCase(answer, 1);
     if (answer[0] != 'N') {
       letter = 'M';
@@ -215,18 +216,18 @@ void OpenSingleCrystalReflections(int experimentUnit, int histogram) {
   }
   checkSingleCrystalLength(experimentUnit, histogram, recordLength, letter);
   int unit = file.unit;
-  openOnFreeUnit(experimentUnit, 0, unit, histogram, letter);
+  openOnFreeUnit(experimentUnit, false, unit, histogram, letter);
   makeCurrent(file, histogram, unit, recordLength, false, true);
 }
 
-void OpenPowderFile(int experimentUnit, int create, int& unit, int histogram, int& recordLength) {
+void OpenPowderFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength) {
   recordLength = kPowderRecordLength;
   openOnFreeUnit(experimentUnit, create, unit, histogram, 'R');
-  makeCurrent(reflectionFile(), histogram, unit, recordLength, true, create == 0);
+  makeCurrent(reflectionFile(), histogram, unit, recordLength, true, !create);
 }
 
-void OpenSingleCrystalFile(int experimentUnit, int create, int& unit, int histogram, int& recordLength,
-                           int& integerIndices) {
+void OpenSingleCrystalFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength,
+                           bool& integerIndices) {
   if (recordLength != kMergedRecordLength) {
     recordLength = kGeneralDefaultLength;
     readHistogramInteger(experimentUnit, histogram, "REFLEN", recordLength);
@@ -236,18 +237,18 @@ void OpenSingleCrystalFile(int experimentUnit, int create, int& unit, int histog
   const char letter = merged ? 'M' : 'S';
   if (merged) {
     recordLength = kMergedRecordLength;
-  } else if (create != 0) {
+  } else if (create) {
     recordLength = kGeneralDefaultLength;
   }
   checkSingleCrystalLength(experimentUnit, histogram, recordLength, letter);
   openOnFreeUnit(experimentUnit, create, unit, histogram, letter);
   // The record length is kept in the experiment only by a run that makes the
   // file: readers have the experiment open read-only and never write it.
-  if (!merged && create != 0) {
+  if (!merged && create) {
     writeHistogramRecord(experimentUnit, histogram, "REFLEN", fmtI(recordLength, 5));
   }
   ReflectionFile& file = reflectionFile();
-  makeCurrent(file, histogram, unit, recordLength, false, create == 0);
+  makeCurrent(file, histogram, unit, recordLength, false, !create);
   integerIndices = file.integerIndices;
 }
 

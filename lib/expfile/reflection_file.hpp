@@ -65,7 +65,7 @@ struct ReflectionFile {
   int unit = 0;          // its unit; 0 when none has been opened
   int recordLength = 0;  // words
   std::array<std::uint32_t, kMaxRecordLength> record{};  // last record read
-  int integerIndices = 0;
+  bool integerIndices = false;
   bool swapped = false;
   bool powder = false;
   BlockedRecordReader reader;  // the records, read ahead in blocks
@@ -89,13 +89,13 @@ void OpenSingleCrystalReflections(int experimentUnit, int histogram);
 int ReadPowderReflection(int experimentUnit, int identifier, std::uint32_t mask, ReflectionFields& fields);
 int ReadSingleCrystalReflection(int experimentUnit, int identifier, std::uint32_t mask, ReflectionFields& fields);
 
-// The openers the readers use on a change of histogram. create = 0 opens an
-// existing file, otherwise a new (emptied) file is made. unit is in/out (the
+// The openers the readers use on a change of histogram. create false opens an
+// existing file, true makes a new (emptied) one. unit is in/out (the
 // proposal for FindFreeUnit); recordLength out (in for the single-crystal
 // opener: 22 asks for the merged file's length). A failed open stops the run.
-void OpenPowderFile(int experimentUnit, int create, int& unit, int histogram, int& recordLength);
-void OpenSingleCrystalFile(int experimentUnit, int create, int& unit, int histogram, int& recordLength,
-                           int& integerIndices);
+void OpenPowderFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength);
+void OpenSingleCrystalFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength,
+                           bool& integerIndices);
 
 // Closes the open reflection file, if any.
 void closeReflectionFile();

@@ -74,7 +74,7 @@ void PlotLayer::selectDevices(std::string_view programName, int length) {
   selected_ = true;
   askScreenOption();
   bool save = true;
-  if (hasScreen()) save = askLetter("Do you want to save graphics output (Y,<N>)?", 1) == 'Y';
+  if (hasScreen()) save = askLetter("Do you want to save graphics output (Y,<N>)?", TermInput::kNextItem) == 'Y';
   if (save) askHardcopyOption();
   const std::string program(programName.substr(0, static_cast<std::size_t>(length < 0 ? 0 : length)));
   if (hardcopyOption_ == HardcopyOption::LaserJet) hardcopyFileName_ = program + ".HGL";
@@ -90,7 +90,7 @@ void PlotLayer::askScreenOption() {
   std::string answer(8, ' ');
   for (;;) {
     answer.assign(8, ' ');
-    termInput().nextItem("Enter graphic screen option (<?>,A,B,Z)", 1, answer);
+    termInput().nextItem("Enter graphic screen option (<?>,A,B,Z)", TermInput::kNextItem, answer);
     UpperCase(answer, 8);
     if (answer < optionA || answer > optionC)
       for (const char* line : kScreenMenu) say(line);
@@ -104,7 +104,7 @@ void PlotLayer::askScreenOption() {
 
 void PlotLayer::askHardcopyOption() {
   for (;;) {
-    const char letter = askLetter("Enter hardcopy option (<?>,A,B,C,D,E)", 1);
+    const char letter = askLetter("Enter hardcopy option (<?>,A,B,C,D,E)", TermInput::kNextItem);
     if (letter >= 'A' && letter <= 'E') {
       hardcopyOption_ = static_cast<HardcopyOption>(letter);
       return;
@@ -297,7 +297,7 @@ void PlotLayer::endPlot() {
 
 bool PlotLayer::askHardcopyWanted() {
   if (!hasScreen()) return true;
-  return askLetter("Do you want hardcopy of this plot (Y,<N>)", 0) == 'Y';
+  return askLetter("Do you want hardcopy of this plot (Y,<N>)", TermInput::kFreshLine) == 'Y';
 }
 
 // A blank name or one with a "." is asked again; an existing file is only
@@ -314,7 +314,7 @@ void PlotLayer::askEpsTitleAndName() {
     const std::string stem = blank == std::string::npos || blank == 0 ? name : name.substr(0, blank);
     hardcopyFileName_ = stem + ".EPS";
     if (!fileExists(hardcopyFileName_)) return;
-    if (askLetter("File exists, overwrite? (Y,<N>)", 0) == 'Y') return;
+    if (askLetter("File exists, overwrite? (Y,<N>)", TermInput::kFreshLine) == 'Y') return;
   }
 }
 

@@ -64,7 +64,8 @@ std::string editE(double value, int width, int decimals, int exponentDigits, int
   const std::size_t ePos = text.find('e');
   std::string mantissaDigits = text.substr(0, 1) + (ePos > 1 ? text.substr(2, ePos - 2) : "");
   int exponent = std::atoi(text.c_str() + ePos + 1);
-  if (magnitude == 0.0) exponent = scale == 0 ? 0 : 0;
+  // Zero is written with exponent 0 whatever the scale factor.
+  if (magnitude == 0.0) exponent = 0;
   else exponent += 1 - scale;
   std::string exponentPart;
   if (!exponentText(exponent, exponentDigits, exponentPart)) return stars(width);

@@ -21,7 +21,24 @@ std::string& programInvocation() {
   return invocation;
 }
 
-// Credit box text: five lines of 63 characters, the fourth blank.
+constexpr int kDefaultPageLength = 60;
+constexpr int kProgramNameLength = 8;
+
+// Banner box geometry: the box is as wide as the longest description line
+// within kMinBoxWidth (the "Distributed on" line) and kMaxBoxWidth, centred
+// by a margin of (kCentringColumns - width) / 2.
+constexpr int kMinBoxWidth = 39;
+constexpr int kMaxBoxWidth = 75;
+constexpr int kCentringColumns = 77;
+constexpr int kMaxDescriptionLine = 76;
+// Lines the page count takes for the box and for the credit box.
+constexpr int kBannerBoxLines = 6;
+constexpr int kCreditBoxLines = 8;
+
+// Credit box: indented kCreditIndent columns, five lines of kCreditWidth
+// characters, the fourth blank.
+constexpr int kCreditIndent = 8;
+constexpr int kCreditWidth = 63;
 const char* const kCreditLines[5] = {
     "  TELK crystallographic structure analysis: distances, angles, ",
     "  reflection statistics, overlap factors and plotting, run from",
@@ -93,11 +110,11 @@ void Listing::pageHeader(int unit) {
   unitTable().writeLine(unit, "");
 }
 
-int Listing::reserve(int unit, int n) {
-  int newPage = 0;
+bool Listing::reserve(int unit, int n) {
+  bool newPage = false;
   if (pageLength_ < lineCount(unit) + n) {
     pageHeader(unit);
-    newPage = 1;
+    newPage = true;
   }
   lineCount(unit) += n;
   return newPage;
@@ -109,48 +126,50 @@ void Listing::banner(int unit, std::string_view programName, std::string_view de
   // LENPAGE: its first two characters are the page length; anything that is
   // not a positive number there leaves the default of 60.
   std::string pageText(3, ' ');
-  pageLength_ = 60;
+  pageLength_ = kDefaultPageLength;
   if (GetEnvValue("LENPAGE", pageText) > 0) {
     int lines = 0;
     if (readIntField(pageText.substr(0, 2), lines) == 0 && lines > 0) pageLength_ = lines;
   }
-  programName_ = padRight(programName, 8);
+  programName_ = padRight(programName, kProgramNameLength);
   const std::string buildDate = BuildDate();
 
   const std::vector<std::string> lines = splitLines(description);
   int width = 0;
   for (const std::string& line : lines) width = std::max(width, static_cast<int>(line.size()));
-  width = std::clamp(width, 39, 75);
-  const std::string margin = blanks((77 - width) / 2);
+  width = std::clamp(width, kMinBoxWidth, kMaxBoxWidth);
+  const std::string margin = blanks((kCentringColumns - width) / 2);
   const std::string rule = margin + "|" + std::string(width + 2, '-') + "|";
-  const int n = static_cast<int>(std::min<std::size_t>(programName.size(), 8));
+  const int n = static_cast<int>(std::min<std::size_t>(programName.size(), kProgramNameLength));
 
   units.writeLine(unit, "");
   units.writeLine(unit, rule);
+  // "Program <name> Version <tag>" is 23 + n characters.
   int left = (width - n - 24) / 2 + 2;
   int right = width - left - n - 21;
   units.writeLine(unit, margin + "|" + blanks(left) + "Program " + std::string(programName.substr(0, n)) +
                             " Version " + platformTag_ + blanks(right) + "|");
   for (const std::string& line : lines) {
-    const int m = std::min(static_cast<int>(line.size()), 76);
+    const int m = std::min(static_cast<int>(line.size()), kMaxDescriptionLine);
     left = (width - m + 1) / 2 + 1;
     right = width - left - m + 2;
     units.writeLine(unit, margin + "|" + blanks(left) + line.substr(0, m) + blanks(right) + "|");
     reserve(unit, 1);
   }
-  left = (width - 39) / 2 + 1;
+  left = (width - kMinBoxWidth) / 2 + 1;  // "Distributed on <date>" is 39 characters
   right = width - left - 37;
   units.writeLine(unit, margin + "|" + blanks(left) + "Distributed on " + buildDate + blanks(right) + "|");
   units.writeLine(unit, rule);
-  reserve(unit, 6);
+  reserve(unit, kBannerBoxLines);
 
-  const std::string creditRule = blanks(8) + "|" + std::string(63, '-') + "|";
+  const std::string creditRule = blanks(kCreditIndent) + "|" + std::string(kCreditWidth, '-') + "|";
   units.writeLine(unit, "");
   units.writeLine(unit, creditRule);
-  for (const char* credit : kCreditLines) units.writeLine(unit, blanks(8) + "|" + padRight(credit, 63) + "|");
+  for (const char* credit : kCreditLines)
+    units.writeLine(unit, blanks(kCreditIndent) + "|" + padRight(credit, kCreditWidth) + "|");
   units.writeLine(unit, creditRule);
   units.writeLine(unit, "");
-  reserve(unit, 8);
+  reserve(unit, kCreditBoxLines);
 }
 
 int GetEnvValue(std::string_view name, std::string& value) {

@@ -14,9 +14,9 @@ class Listing {
   void banner(int unit, std::string_view programName, std::string_view description);
   // Starts a new page: the header line and an empty line.
   void pageHeader(int unit);
-  // Reserves n lines on the unit's current page; returns 1 when a page header
-  // was written first, else 0. n may be negative.
-  int reserve(int unit, int n);
+  // Reserves n lines on the unit's current page; true when a page header was
+  // written first. n may be negative.
+  bool reserve(int unit, int n);
 
   void setTitle(std::string_view title);
   const std::string& title() const { return title_; }
@@ -26,9 +26,10 @@ class Listing {
   int pageCount(int unit) const { return pageCount_[clampUnit(unit)]; }
 
  private:
-  static int clampUnit(int unit) { return unit < 0 || unit > 99 ? 0 : unit; }
-  int pageCount_[100] = {};
-  int lineCount_[100] = {};
+  static constexpr int kUnits = 100;  // units 0 to 99, as the unit table has them
+  static int clampUnit(int unit) { return unit < 0 || unit >= kUnits ? 0 : unit; }
+  int pageCount_[kUnits] = {};
+  int lineCount_[kUnits] = {};
   int pageLength_ = 60;
   std::string title_ = std::string(kTitleLength, ' ');
   std::string programName_ = std::string(8, ' ');

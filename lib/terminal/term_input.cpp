@@ -16,6 +16,10 @@ namespace {
 constexpr char kBell = '\a';
 constexpr int kTerminal = UnitTable::kTerminalIn;
 constexpr int kScreen = UnitTable::kTerminalOut;
+// Where the search for a free unit starts for a macro being recorded (@M)
+// and one being replayed (@R).
+constexpr int kFirstRecordUnit = 40;
+constexpr int kFirstReplayUnit = 30;
 const std::string kEnterMacroName = " Enter the name of your macro file: ";
 const std::string kHyphens80(80, '-');
 
@@ -133,7 +137,7 @@ void TermInput::startRecording() {
     units.writeLine(kScreen, " The macro file " + path + " already exists or has no name; nothing is recorded.");
     return;
   }
-  int unit = 40;
+  int unit = kFirstRecordUnit;
   FindFreeUnit(unit);
   if (units.open(unit, path, "w") != 0) {
     units.writeLine(kScreen, " The macro file " + path + " cannot be created; nothing is recorded.");
@@ -156,7 +160,7 @@ void TermInput::startReplay() {
     }
     macroName_ = padRight(name, kMacroNameLength);
     if (macroName_.compare(0, 4, "QUIT") == 0) break;
-    int unit = 30;
+    int unit = kFirstReplayUnit;
     FindFreeUnit(unit);
     if (units.open(unit, std::string(trimRight(macroName_)), "r") == 0) {
       currentUnit_ = unit;
@@ -189,18 +193,18 @@ void TermInput::writeHelp() {
 
 void TermInput::nextItem(std::string_view prompt, int mode, std::string& answer) {
   for (;;) {
-    if (mode == 0 || nextPosition_ == 0) {
+    if (mode == kFreshLine || nextPosition_ == 0) {
       ask(prompt, itemLine_);
       nextPosition_ = 1;
     }
     const int scanStart = nextPosition_;
     ScanItem(itemLine_, nextPosition_, item_, itemLength_);
     if (itemLength_ == 0) {
-      if (scanStart == 1 || mode == 2) {
+      if (scanStart == 1 || mode == kNextOrBlank) {
         if (item_[0] != ',') answer.assign(answer.size(), ' ');
         return;
       }
-      mode = 0;
+      mode = kFreshLine;
       continue;
     }
     if (itemLength_ > 1 && item_[itemLength_ - 1] == '/') {
@@ -215,15 +219,15 @@ void TermInput::nextItem(std::string_view prompt, int mode, std::string& answer)
 void TermInput::nextInteger(std::string_view prompt, int mode, int& value) {
   const int defaultValue = value;
   for (;;) {
-    if (mode == 0 || nextPosition_ == 0) {
+    if (mode == kFreshLine || nextPosition_ == 0) {
       ask(prompt, itemLine_);
       nextPosition_ = 1;
       item_.assign(kAnswerLineLength, ' ');
     }
-    if (!(item_[0] == '/' && mode != -1)) ScanItem(itemLine_, nextPosition_, item_, itemLength_);
+    if (!(item_[0] == '/' && mode != kPastSlash)) ScanItem(itemLine_, nextPosition_, item_, itemLength_);
     if (itemLength_ == 0) {
-      if (item_[0] == ',' || mode == 2) return;
-      mode = 0;
+      if (item_[0] == ',' || mode == kNextOrBlank) return;
+      mode = kFreshLine;
       continue;
     }
     if (item_[0] == '/') return;
@@ -237,7 +241,7 @@ void TermInput::nextInteger(std::string_view prompt, int mode, int& value) {
       return;
     }
     value = defaultValue;
-    mode = 0;
+    mode = kFreshLine;
     unitTable().writeLine(kScreen, std::string(" Error in the string: ") + kBell);
     unitTable().writeLine(kScreen, " " + padRight(item_, kAnswerLineLength));
   }

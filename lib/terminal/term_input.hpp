@@ -12,19 +12,24 @@ class TermInput {
   static constexpr int kPromptLineLength = 132;
   static constexpr int kMacroNameLength = 80;
 
+  // Modes of the item readers.
+  static constexpr int kFreshLine = 0;    // a fresh line each call
+  static constexpr int kNextItem = 1;     // the next item, asking when the line is used up
+  static constexpr int kNextOrBlank = 2;  // the next item, or blanks when the line is used up
+  static constexpr int kPastSlash = -1;   // nextInteger only: a "/" item is scanned past
+
   // Shows the prompt (pieces split at "|", a backquote ends it, the last piece
   // followed by " >") and reads one ordinary answer. The answer's size is its
   // buffer length: the line is blank-padded or cut to it. Comments after "!"
   // are blanked and TABs become blanks.
   void ask(std::string_view prompt, std::string& answer);
 
-  // The next item of the shared answer line (mode 0: a fresh line each call;
-  // 1: next item, asking when the line is used up; 2: next item or blanks).
-  // A lone comma keeps the caller's default in answer.
+  // The next item of the shared answer line (mode kFreshLine, kNextItem or
+  // kNextOrBlank). A lone comma keeps the caller's default in answer.
   void nextItem(std::string_view prompt, int mode, std::string& answer);
 
-  // The same for one integer; value holds the default on entry. Mode -1 scans
-  // past a "/" item.
+  // The same for one integer; value holds the default on entry. Mode
+  // kPastSlash scans past a "/" item.
   void nextInteger(std::string_view prompt, int mode, int& value);
 
   // Unit of the input currently read (5, or the macro file being replayed).

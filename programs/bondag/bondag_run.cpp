@@ -292,9 +292,11 @@ void openPublicationFile(BondagRun& run) {
     readSavedSelection(unit, run.saved, run.termUnit);
     unitTable().close(unit);
   }
-  // The old file, with the user's flags, stays until the new one is complete.
-  if (const int status = unitTable().openAtomic(unit, path, path + ".tmp"); status != 0)
-    ioErrorReport(unit, std::strerror(status), path + ".tmp");
+  // The old file, with the user's flags, stays until the new one is complete;
+  // the temporary's name is the run's own.
+  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  if (const int status = unitTable().openAtomic(unit, path, temporary); status != 0)
+    ioErrorReport(unit, std::strerror(status), temporary);
   run.publicationUnit = unit;
   unitTable().writeLine(unit, publicationHeader(run.covariance.cycle, run.runValue));
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "cryst/covariance_work.hpp"  // gradientVariance, kNegativeVarianceLimit
 #include "cryst/phase_model.hpp"
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
+#include "terminal/run_stop.hpp"     // internalErrorStop
 
 namespace {
 
@@ -17,6 +19,21 @@ constexpr float kMinimumDistance = 0.0001f;
 // The index proposes candidates with a little room to spare; the exact test in
 // single precision decides.
 constexpr double kReachSlack = 1.0E-5;
+
+// Bounds that keep damaged input (a degenerate cell, an absurd cut-off or
+// coordinate) from running away: at most this many cells either side along
+// an axis, and positions beyond this magnitude take no part.
+constexpr int kMostCells = 64;
+constexpr float kLargestCoordinate = 1.0E6f;
+
+bool usablePosition(const Vec3& x) {
+  for (float v : x)
+    if (!(std::fabs(v) < kLargestCoordinate)) return false;
+  return true;
+}
+
+// How many cells a reach of `cells` (fractional, along one axis) spans, bounded.
+double boundedCells(double cells) { return cells < kMostCells ? cells : kMostCells; }
 
 // The library function in double on a single-precision argument, rounded back.
 float sqrtSingle(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
@@ -110,7 +127,11 @@ void buildCellIndex(PhaseImages& images, const Mat3& toFractional, float cutoff)
   std::vector<int> binOf(count);
   std::vector<Vec3> reduced(count);
   std::vector<std::array<int, 3>> lattice(count);
+  std::size_t binned = 0;
   for (std::size_t g = 0; g < count; ++g) {
+    binOf[g] = -1;
+    if (!usablePosition(images.positions[g])) continue;
+    ++binned;
     int bin = 0;
     for (int k = 0; k < 3; ++k) {
       const float x = images.positions[g][k];
@@ -129,13 +150,15 @@ void buildCellIndex(PhaseImages& images, const Mat3& toFractional, float cutoff)
   }
   const int binTotal = bins[0] * bins[1] * bins[2];
   index.binStart.assign(binTotal + 1, 0);
-  for (int bin : binOf) ++index.binStart[bin + 1];
+  for (int bin : binOf)
+    if (bin >= 0) ++index.binStart[bin + 1];
   for (int b = 0; b < binTotal; ++b) index.binStart[b + 1] += index.binStart[b];
   std::vector<int> next(index.binStart.begin(), index.binStart.end() - 1);
-  index.image.resize(count);
-  index.reduced.resize(count);
-  index.lattice.resize(count);
+  index.image.resize(binned);
+  index.reduced.resize(binned);
+  index.lattice.resize(binned);
   for (std::size_t g = 0; g < count; ++g) {
+    if (binOf[g] < 0) continue;
     const int slot = next[binOf[g]]++;
     index.image[slot] = static_cast<int>(g);
     index.reduced[slot] = reduced[g];
@@ -211,7 +234,7 @@ std::vector<Hit> distancesAround(const PhaseModel& phase, const PhaseImages& ima
   for (int k = 0; k < 3; ++k) {
     home[k] = static_cast<int>(std::floor(static_cast<double>(central[k])));
     inCell[k] = static_cast<double>(central[k]) - home[k];
-    reach[k] = static_cast<double>(cutoffs.largest) * reciprocal[k] * (1.0 + kReachSlack) + kReachSlack;
+    reach[k] = boundedCells(static_cast<double>(cutoffs.largest) * reciprocal[k] * (1.0 + kReachSlack) + kReachSlack);
     firstBin[k] = static_cast<int>(std::floor((inCell[k] - reach[k]) * bins[k]));
     lastBin[k] = static_cast<int>(std::floor((inCell[k] + reach[k]) * bins[k]));
   }
@@ -290,8 +313,10 @@ GradientVariance workMatrixVariance(const CovarianceWork& work, const Covariance
 std::array<int, 3> translationReach(const Mat3& toFractional, float cutoff) {
   const std::array<float, 3> reciprocal = reciprocalLengths(toFractional);
   std::array<int, 3> reach{};
-  for (int k = 0; k < 3; ++k)
-    reach[k] = std::max(1, static_cast<int>(std::ceil(static_cast<double>(cutoff) * reciprocal[k])));
+  for (int k = 0; k < 3; ++k) {
+    const double cells = std::ceil(static_cast<double>(cutoff) * reciprocal[k]);
+    reach[k] = cells > 1.0 ? static_cast<int>(boundedCells(cells)) : 1;
+  }
   return reach;
 }
 
@@ -319,6 +344,10 @@ PhaseImages buildPhaseImages(const PhaseModel& phase, const DistAngleControl& co
 CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& images,
                                    const DistAngleControl& control, int centralAtom,
                                    const GradientVariance& variance) {
+  if (centralAtom < 1 || centralAtom > phase.atomCount() || images.firstImage.size() != phase.atoms.size() + 1)
+    internalErrorStop("findDistances: atom " + std::to_string(centralAtom) + " of " +
+                      std::to_string(phase.atomCount()) + ", images of " +
+                      std::to_string(images.firstImage.size() - 1) + " atoms");
   CentralAtomDistances result;
   const int i = centralAtom - 1;
   const auto& central = phase.atoms[i];
@@ -330,7 +359,7 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
     return result;
   }
   const CentralCutoffs cutoffs = centralCutoffs(phase, control, centralRadii);
-  if (!(cutoffs.largest >= kMinimumDistance)) return result;
+  if (!(cutoffs.largest >= kMinimumDistance) || !usablePosition(central.xyz)) return result;
 
   const CellMetric& cell = phase.cell;
   for (const Hit& hit : distancesAround(phase, images, central.xyz, cutoffs)) {

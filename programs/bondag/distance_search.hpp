@@ -123,13 +123,18 @@ struct CentralAtomDistances {
 // neighbour within the cut-off is missed on small cells. A distance is listed
 // when 0.0001 <= D <= max(DMAX, DAGL) and kept for the angles when D <= DAGL
 // while fewer than 25 are kept. An atom whose type is not in the phase's type
-// table counts as having radii 0.
+// table counts as having radii 0. Damaged input stays bounded: at most 64
+// cells either side along an axis, and an atom with a coordinate beyond 1.0E6
+// in magnitude (or not a number) takes no part. The variance is asked for
+// every distance listed (none when variance is empty: 0). images must be the
+// phase's own; centralAtom from 1 to the atom count (else an internal-error stop).
 CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& images,
                                    const DistAngleControl& control, int centralAtom,
                                    const GradientVariance& variance);
 
 // Along-axis reach of the translation search for a listing cut-off r: for axis
-// k, max(1, ceil(r*|a*_k|)), |a*_k| the length of column k of toFractional.
+// k, max(1, ceil(r*|a*_k|)), |a*_k| the length of column k of toFractional;
+// at most 64.
 std::array<int, 3> translationReach(const Mat3& toFractional, float cutoff);
 
 // 100*t1 + 10*t2 + t3 + 555 (unique while every t lies between -5 and 4).

@@ -36,17 +36,21 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -h, --help   show this text and exit\n";
 
-// --help shows the usage and ends the run; another option is refused.
+// --help (or -h) shows the usage and ends the run; any other argument that
+// begins with "-" is refused with the usage on standard error.
 void handleOptions(const std::vector<std::string>& arguments) {
-  if (arguments.empty() || arguments.front().empty() || arguments.front()[0] != '-') return;
-  const std::string& option = arguments.front();
-  if (option == "-h" || option == "--help") {
-    unitTable().write(UnitTable::kTerminalOut, kUsage);
-    stopRun("");
+  for (const std::string& option : arguments) {
+    if (option == "-h" || option == "--help") {
+      unitTable().write(UnitTable::kTerminalOut, kUsage);
+      stopRun("");
+    }
   }
-  std::fprintf(stderr, "bondag: unknown option \"%s\"\n%.*s", option.c_str(), static_cast<int>(kUsage.size()),
-               kUsage.data());
-  stopRun("", 2);
+  for (const std::string& option : arguments) {
+    if (option.empty() || option[0] != '-') continue;
+    std::fprintf(stderr, "bondag: unknown option \"%s\"\n%.*s", option.c_str(), static_cast<int>(kUsage.size()),
+                 kUsage.data());
+    stopRun("", 2);
+  }
 }
 
 }  // namespace

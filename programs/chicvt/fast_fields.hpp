@@ -1,6 +1,9 @@
 // Fast forms of the two field editings CHICVT spends its time in: reading a
 // real from a fixed field and writing Ew.6. They give exactly what the shared
 // readRealField and fmtE give (and fall back to them for unusual text).
+// They stay with CHICVT: they cover only the plain forms its profiles use, and
+// no other program reads or writes enough fields for their speed to matter;
+// the library keeps one general reader and one formatter.
 #pragma once
 
 #include <string>

@@ -20,7 +20,7 @@ void say(const std::string& line) { unitTable().writeLine(kScreen, line); }
 
 std::string askName(const char* prompt) {
   std::string name(TermInput::kAnswerLineLength, ' ');
-  termInput().nextItem(prompt, 1, name);
+  termInput().nextItem(prompt, TermInput::kNextItem, name);
   return std::string(trimRight(name));
 }
 

@@ -42,12 +42,12 @@ ReflectionList readFile(const std::string& name, int fileNumber) {
 std::vector<ReflectionList> readAllFiles(std::string& firstName) {
   std::vector<ReflectionList> lists;
   std::string answer(TermInput::kAnswerLineLength, ' ');
-  termInput().nextItem("Enter name of first .RFL file to read", 0, answer);
+  termInput().nextItem("Enter name of first .RFL file to read", TermInput::kFreshLine, answer);
   firstName = std::string(trimRight(answer));
   lists.push_back(readFile(firstName, 1));
   while (lists.size() < kMaxFiles) {
     answer.assign(TermInput::kAnswerLineLength, ' ');
-    termInput().nextItem("Enter name of next .RFL file to read (blank to finish)", 0, answer);
+    termInput().nextItem("Enter name of next .RFL file to read (blank to finish)", TermInput::kFreshLine, answer);
     const std::string name(trimRight(answer));
     if (name.empty()) break;
     lists.push_back(readFile(name, static_cast<int>(lists.size()) + 1));

@@ -20,11 +20,11 @@ int main(int, char** argv) {
   drawEllipses(layer);
 
   std::string answer(1, ' ');
-  termInput().nextItem("Hit a <CR> to continue", 0, answer);
+  termInput().nextItem("Hit a <CR> to continue", TermInput::kFreshLine, answer);
   do {
     drawSquaresWithCursor(layer);
     answer.assign(1, ' ');
-    termInput().nextItem("Do again (Y,<N>)?", 0, answer);
+    termInput().nextItem("Do again (Y,<N>)?", TermInput::kFreshLine, answer);
     UpperCase(answer, 1);
   } while (answer[0] == 'Y');
 

@@ -57,7 +57,7 @@ void SummaryRun::showDirectory() {
 // Anything but N, an empty answer too, means all.
 bool SummaryRun::askAllHistograms() {
   std::string answer(1, ' ');
-  termInput().nextItem("Do you wish to process all histograms? (<Y>,N)", 0, answer);
+  termInput().nextItem("Do you wish to process all histograms? (<Y>,N)", TermInput::kFreshLine, answer);
   UpperCase(answer, 1);
   return answer[0] != 'N';
 }
@@ -121,8 +121,8 @@ void SummaryRun::writeTable() {
       const std::string line = statisticsTableRow(row, parity, set);
       // The first row reserves its line together with the header's two, so
       // that a page break never leaves the row counted on the page before.
-      const int newPage = listing().reserve(units_.listing, listingHeaderDone ? 1 : 3);
-      if (!listingHeaderDone || newPage == 1) {
+      const bool newPage = listing().reserve(units_.listing, listingHeaderDone ? 1 : 3);
+      if (!listingHeaderDone || newPage) {
         if (listingHeaderDone) listing().reserve(units_.listing, 2);
         writeListing("");
         writeListing(statisticsTableHeader());
@@ -149,7 +149,7 @@ void SummaryRun::run() {
   do {
     if (!allHistograms) {
       statistics_.clear();
-      termInput().nextInteger("Examine reflections for Histogram? (0 to terminate)", 0, current);
+      termInput().nextInteger("Examine reflections for Histogram? (0 to terminate)", TermInput::kFreshLine, current);
     }
     if (processable(current)) {
       processHistogram(current);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < repeats; ++r) {
     for (const std::string& symbol : symbols) {
       SpaceGroupInfo info;
-      if (interpretSpaceGroup(symbol, 0, info) != 0) ++failures;
+      if (interpretSpaceGroup(symbol, info) != 0) ++failures;
       operators += info.operatorCount;
     }
   }

@@ -11,6 +11,7 @@
 #include "cryst/number_field.hpp"  // readNumberField
 #include "cryst/site_symmetry.hpp"
 #include "cryst/space_group.hpp"
+#include "cryst/symmetry_listing.hpp"  // writeSpaceGroupReport
 #include "terminal/fortran_format.hpp"  // fmtF, fmtI, trimRight
 #include "terminal/listing.hpp"         // setProgramInvocation
 #include "terminal/run_stop.hpp"
@@ -52,6 +53,7 @@ int readPoint(std::string_view text, Vec3& point) {
 void showPoint(const Vec3& point, const SpaceGroupInfo& info) {
   SiteSymmetry site = siteSymmetry(point, info);
   UnitTable& units = unitTable();
+  if (site.tableIndex == SiteSymmetry::kNotFound) units.writeLine(kScreen, unknownSiteSymmetryLine(site));
   units.writeLine(kScreen, " Site" + fmtF(point[0], 10, 5) + fmtF(point[1], 10, 5) + fmtF(point[2], 10, 5) +
                                "  " + site.name + fmtI(site.multiplicity, 5));
   EquivalentPositionList images = equivalentPositions(point, info, false);
@@ -78,7 +80,9 @@ int main(int argc, char** argv) {
   }
 
   SpaceGroupInfo info;
-  if (interpretSpaceGroup(symbol, kScreen, info) != 0) stopRun("", 1);
+  const int status = interpretSpaceGroup(symbol, info);
+  writeSpaceGroupReport(kScreen, info);
+  if (status != 0) stopRun("", 1);
   for (const Vec3& point : points) showPoint(point, info);
   return 0;
 }

@@ -200,17 +200,17 @@ TEST(DistanceSearch, SameDistancesInSameOrderAsTheLiteralSearch) {
   std::mt19937 random(20240611);
   int total = 0;
   for (const RandomCase& c : cases) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 6; ++round) {
       SCOPED_TRACE(std::string(c.symbol) + " round " + std::to_string(round));
       const PhaseModel phase = randomPhase(c, random);
       std::uniform_real_distribution<float> cut(1.5f, 4.5f);
       const float dmax = cut(random);
-      const float dagl = round == 2 ? dmax + 0.5f : dmax * 0.8f;  // DAGL beyond DMAX widens the listing
+      const float dagl = round % 3 == 2 ? dmax + 0.5f : dmax * 0.8f;  // DAGL beyond DMAX widens the listing
       const DistAngleControl control = c.fromRadii ? radiiCutoffs() : cutoffs(dmax, dagl);
       expectSameAsLiteral(phase, control, &total);
     }
   }
-  EXPECT_GT(total, 3000);  // the comparison is not vacuous
+  EXPECT_GT(total, 6000);  // the comparison is not vacuous
 }
 
 // A cut-off much larger than the cell: many translations per axis, every
@@ -471,6 +471,43 @@ TEST(DistanceSearch, ParameterCodesOfTheGradient) {
   EXPECT_EQ(result.distances[0].parameterCodes, (std::array<int, 12>{0, 0, 0, 0, 0, 0, 4, 0, 6, 7, 8, 9}));
   EXPECT_EQ(result.neighbours.centralCodes, (std::array<int, 3>{4, 0, 6}));
   EXPECT_EQ(result.neighbours.entries[0].neighbourCodes, (std::array<int, 3>{7, 8, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged phases end neither in a crash nor in an endless search: a cell
+// with a zero angle (singular matrices), a zero edge, and coordinates that
+// are absurd or not numbers (those atoms take no part).
+TEST(DistanceSearch, DamagedPhasesFinish) {
+  struct Case {
+    Vec3 lengths;
+    Vec3 angles;
+    Vec3 second;
+    const char* why;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 1.0f}, {0.3f, 0.2f, 0.1f}, "gamma given as cosine 1"},
+      {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {0.3f, 0.2f, 0.1f}, "b = 0"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {3.0e9f, 0.2f, 0.1f}, "x beyond any cell"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {nan, 0.2f, 0.1f}, "x not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const PhaseModel phase =
+        makePhase("P 21/c", c.lengths, c.angles, {{1.0f, 1.0f}}, {{{0.1f, 0.1f, 0.1f}}, {c.second}});
+    const DistAngleControl control = cutoffs(3.0f, 2.0f);
+    const PhaseImages images = buildPhaseImages(phase, control);
+    for (int i = 1; i <= phase.atomCount(); ++i) {
+      const CentralAtomDistances result = findDistances(phase, images, control, i, {});
+      for (const FoundDistance& d : result.distances) {
+        EXPECT_GE(d.distance, 0.0001f);
+        EXPECT_LE(d.distance, 3.0f);
+      }
+    }
+  }
 }
 
 }  // namespace

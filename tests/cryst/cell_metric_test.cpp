@@ -64,11 +64,12 @@ TEST(CellToCartesian, TriclinicCellKeepsItsLengthsAndAngles) {
 // An angle of 1.0 is read as the cosine 1 (0 degrees): the cell is flat.
 // Degenerate beta or gamma must not fill the matrices with NaNs either.
 TEST(CellToCartesian, DegenerateCellsReportASingularMatrixAndGoOn) {
+  EXPECT_STREQ(kSingularMatrixLine, " Matrix is SINGULAR.  Determinant set to 1.0E-30");
   for (const Vec3& angles : {Vec3{1.0f, 90.0f, 90.0f}, Vec3{90.0f, 90.0f, 1.0f}, Vec3{90.0f, 1.0f, 90.0f}}) {
     Mat3 toCartesian, toFractional;
     testing::internal::CaptureStdout();
-    cellToCartesian({3.0f, 4.0f, 5.0f}, angles, toCartesian, toFractional);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Matrix is SINGULAR.  Determinant set to 1.0E-30\n");
+    EXPECT_EQ(cellToCartesian({3.0f, 4.0f, 5.0f}, angles, toCartesian, toFractional), kSingularMatrix);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the caller writes the line
     for (const Vec3& row : toFractional)
       for (float element : row) EXPECT_FALSE(std::isnan(element));
   }
@@ -79,9 +80,7 @@ TEST(Invert3, TinyDeterminantsAreReplacedKeepingTheirSign) {
     const Mat3 m = {{{scale, 0, 0}, {0, 1.0e-20f, 0}, {0, 0, 1.0e-15f}}};
     EXPECT_FLOAT_EQ(det3(m), scale * 1.0e-35f);
     Mat3 inverse;
-    testing::internal::CaptureStdout();
-    invert3(m, inverse);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no message unless exactly zero
+    EXPECT_EQ(invert3(m, inverse), 0);  // singular only when exactly zero
     // N(1,1) = (1e-20 * 1e-15) / d: the substitute carries d's sign.
     EXPECT_FLOAT_EQ(inverse[0][0], scale * 1.0e-5f);
   }

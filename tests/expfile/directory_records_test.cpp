@@ -118,11 +118,11 @@ TEST_F(DirectoryRecordsTest, HistogramDirectory) {
 TEST_F(DirectoryRecordsTest, VersionRecord) {
   int version = -1;
   openRecords(kUnit, "V.EXP", {{"     VERSION", "    5     Fri Dec 11 05:51:43 2026"}});
-  EXPECT_EQ(ReadFileVersion(kUnit, version), 0);
+  EXPECT_EQ(readFileVersion(kUnit, version), 0);
   EXPECT_EQ(version, 5);
   expStore().close(kUnit);
   openRecords(kUnit, "V.EXP", {{"ZZZZZZZZZZZZ", ""}});
-  EXPECT_EQ(ReadFileVersion(kUnit, version), 1);
+  EXPECT_EQ(readFileVersion(kUnit, version), 1);
   EXPECT_EQ(version, 0);
 }
 

@@ -94,6 +94,26 @@ TEST_F(ExpStoreTest, RemovedRecordIsGoneAndItsBytesAreTildes) {
   EXPECT_EQ(fileBytes("A.EXP"), recordBytes(expected));
 }
 
+// A key with a byte above "~" sorts after the deleted key "~~~~~~~~~~~~".
+// When such a key is removed and a slightly lower one written, the removed
+// entry stays below the new one in the order although its key sorts above
+// it: the index must stop relying on binary search, or the new key is lost.
+TEST_F(ExpStoreTest, KeyAboveTildeWrittenAfterARemovedHigherKeyIsFound) {
+  openRecords(kUnit, "A.EXP", kSmallFile);
+  const std::string higher = "\x7f" "HIGHKEY   B", lower = "\x7f" "HIGHKEY   A";
+  WRITEXP(kUnit, higher, "b");
+  ASSERT_EQ(expStore().remove(kUnit, higher), 0);
+  WRITEXP(kUnit, lower, "a");
+  std::string value;
+  EXPECT_EQ(expStore().read(kUnit, lower, value), 0);
+  EXPECT_EQ(trimRight(value), "a");
+  EXPECT_EQ(expStore().read(kUnit, higher, value), 1);
+  for (const auto& [key, expected] : kSmallFile) {
+    EXPECT_EQ(expStore().read(kUnit, key, value), 0) << key;
+    EXPECT_EQ(trimRight(value), expected) << key;
+  }
+}
+
 TEST_F(ExpStoreTest, WritesReplaceInPlaceAndAppendAfterTheLastRecord) {
   // Deleted and blank-keyed records in the middle: on re-open they are not
   // reused; a new record goes after the last physical record.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/scratch_directory.hpp"
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
 #include "terminal/unit_table.hpp"
@@ -39,20 +40,11 @@ inline std::string recordBytes(const RecordList& records) {
 // it left open, so tests do not share slots when run in one process.
 class ScratchDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    original_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/expfile-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
   void TearDown() override {
     for (int unit = 7; unit <= UnitTable::kMaxUnit; ++unit)
       if (unit != UnitTable::kTerminalIn && unit != UnitTable::kTerminalOut &&
           (expStore().isOpen(unit) || unitTable().isOpen(unit)))
         expStore().close(unit);
-    std::filesystem::current_path(original_);
-    std::filesystem::remove_all(dir_);
   }
   // Writes the records to path and opens it on unit (fopen mode as given).
   void openRecords(int unit, const std::string& path, const RecordList& records, const char* mode = "r+b") {
@@ -60,6 +52,5 @@ class ScratchDirTest : public ::testing::Test {
     ASSERT_EQ(unitTable().open(unit, path, mode), 0);
   }
 
-  std::filesystem::path original_;
-  std::string dir_;
+  ScratchDirectory scratch_{"expfile"};
 };

@@ -35,10 +35,10 @@ TEST_F(ExperimentOpenTest, NameFromTheCommandLine) {
   };
   for (const auto& c : cases) {
     std::string name, directory;
-    int asked = -1;
+    bool asked = true;
     GetExperimentName("BONDAG", {c.argument, "ignored"}, name, directory, asked);
     EXPECT_EQ(name, c.name) << c.argument;
-    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(asked);
     EXPECT_EQ(directory, std::filesystem::current_path().string());
   }
 }
@@ -50,9 +50,9 @@ TEST_F(ExperimentOpenTest, NameAskedUntilAnswered) {
     if (!std::freopen("answers", "r", stdin)) std::exit(8);
     std::string name;
     std::string directory;
-    int asked = 0;
+    bool asked = false;
     GetExperimentName("AVERYLONGPROGRAMNAMEINDEED", {}, name, directory, asked);
-    std::fprintf(stderr, "[%s %d]\n", name.c_str(), asked);
+    std::fprintf(stderr, "[%s %d]\n", name.c_str(), asked ? 1 : 0);
     std::exit(0);
   };
   EXPECT_EXIT(askName(), ::testing::ExitedWithCode(0),
@@ -67,7 +67,7 @@ TEST_F(ExperimentOpenTest, ReadOnlyOpenWithListingAppended) {
     STRTRN("BONDAG", "READ", "LIST", {"quartz.exp"}, experiment);
     EXPECT_EQ(experiment.name, "QUARTZ");
     EXPECT_EQ(experiment.fileName, "QUARTZ.EXP");
-    EXPECT_EQ(experiment.asked, 0);
+    EXPECT_FALSE(experiment.asked);
     EXPECT_EQ(experiment.expUnit, 11);
     EXPECT_EQ(experiment.listUnit, 20);
     EXPECT_EQ(experiment.termUnit, 6);
@@ -101,7 +101,7 @@ TEST_F(ExperimentOpenTest, AskedNameListsOnTheScreen) {
         if (!std::freopen("answers", "r", stdin)) std::exit(8);
         OpenExperiment experiment = proposals();
         STRTRN("BONDAG", "READ", "LIST", {}, experiment);
-        std::exit(experiment.listUnit == 6 && experiment.asked == 1 && experiment.name == "QUARTZ" ? 0 : 9);
+        std::exit(experiment.listUnit == 6 && experiment.asked && experiment.name == "QUARTZ" ? 0 : 9);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(std::filesystem::exists("QUARTZ.LST"));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/scratch_directory.hpp"
 #include "reflection_list.hpp"
 #include "terminal/fortran_format.hpp"
 #include "terminal/unit_table.hpp"
@@ -12,7 +13,8 @@
 namespace {
 
 TEST(ReflectionList, KeepsTheFirst10000AndIgnoresTheRest) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "telk_limit_test.RFL";
+  const ScratchDirectory scratch("pkshar");
+  const std::string path = scratch.file("LIMIT.RFL");
   {
     std::ofstream out(path);
     out << "header\n";
@@ -21,10 +23,9 @@ TEST(ReflectionList, KeepsTheFirst10000AndIgnoresTheRest) {
           << fmtF(i * 0.01, 10, 4) << fmtF(0.1, 10, 4) << "\n";
     // no end-of-list line: reading stops at the limit before it is needed
   }
-  ASSERT_EQ(unitTable().open(21, path.string(), "r"), 0);
+  ASSERT_EQ(unitTable().open(21, path, "r"), 0);
   const ReflectionList list = readReflectionList(21);
   unitTable().close(21);
-  std::filesystem::remove(path);
   EXPECT_TRUE(list.truncated);
   ASSERT_EQ(list.reflections.size(), 10000u);
   EXPECT_FLOAT_EQ(list.reflections.back().position, 100.0f);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_headers.hpp"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -101,24 +103,10 @@ TEST(HardcopyLanguage, HpglTextDirectionSizeAndLabel) {
 }
 
 TEST(HardcopyLanguage, FileHeadersAndTrailers) {
-  const Lines printerFirst = kPostScript.fileHeader(1, "");
-  ASSERT_EQ(printerFirst.size(), 32u);
-  EXPECT_EQ(printerFirst[0], "%!PS-Adobe-3.0");
-  EXPECT_EQ(printerFirst[2], "%%Pages: (atend)");
-  EXPECT_EQ(printerFirst[7], "/CBf {/Courier-Bold findfont} bind def");
-  EXPECT_EQ(printerFirst[26], "/t {translate} bind def");
-  EXPECT_EQ(printerFirst[28], "%%EndProlog");
-  EXPECT_EQ(printerFirst[29], "%%Page:   1  1");
+  EXPECT_EQ(kPostScript.fileHeader(1, ""), expected_headers::kPostScriptFirstPage);
   EXPECT_EQ(kPostScript.fileHeader(2, ""), (Lines{"%%Page:   2  2", "0.224 0.224 scale", "2550 0 t 90 r 75 -75 t"}));
-
-  const Lines eps = kColourEps.fileHeader(1, "Ellipses");
-  ASSERT_EQ(eps.size(), 33u);
-  EXPECT_EQ(eps[0], "%!PS-Adobe-3.0 EPSF-3.0");
-  EXPECT_EQ(eps[2], "%%Title: Ellipses" + std::string(72, ' '));
-  EXPECT_EQ(eps[3], "%%BoundingBox: -1 -1 330 255");
-  EXPECT_EQ(eps[4], "%%Pages: 1 1");
-  EXPECT_EQ(eps[31], "%%Page: 1 1");
-  EXPECT_EQ(eps[32], "0.1 0.1 scale");
+  EXPECT_EQ(kColourEps.fileHeader(1, "Ellipses"), expected_headers::epsHeader("Ellipses"));
+  EXPECT_EQ(HardcopyLanguage(HardcopyOption::Eps).fileHeader(1, "Squares"), expected_headers::epsHeader("Squares"));
 
   EXPECT_EQ(kHpgl.fileHeader(3, ""), Lines{" IN;PS10364,7961"});
   EXPECT_EQ(kHpgl.pageTrailer(), Lines{"\x1b%0A\x1b" "E"});

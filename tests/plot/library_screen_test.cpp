@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/scratch_directory.hpp"
 #include "plot/plot_screen.hpp"
 
 namespace {
@@ -47,8 +48,8 @@ double coverage(const Image& image, int x0, int y0, int x1, int y1, Match match)
 }
 
 TEST(LibraryScreen, EverySegmentOfASquareIsDrawnInTheStandardColours) {
-  const std::filesystem::path png = std::filesystem::temp_directory_path() / "telk_plot_square.png";
-  std::filesystem::remove(png);
+  const ScratchDirectory scratch("plot");
+  const std::filesystem::path png = scratch.path() / "square.png";
   std::unique_ptr<PlotScreen> screen = makeLibraryScreen();
   ASSERT_EQ(screen->open(png.string() + "/PNG"), 0);
   screen->erase();
@@ -63,7 +64,6 @@ TEST(LibraryScreen, EverySegmentOfASquareIsDrawnInTheStandardColours) {
   screen->close();
 
   const Image image = readPng(png.string());
-  std::filesystem::remove(png);
   ASSERT_GT(image.width, 100);
   ASSERT_GT(image.height, 100);
   // The window has equal scales and is centred: find the world-to-pixel

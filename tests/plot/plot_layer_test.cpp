@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../terminal/terminal_fixture.hpp"
+#include "expected_headers.hpp"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(PlotLayerTest, PrinterPostScriptWithoutScreenHasOnePagePerPlot) {
     layer.endPlot();
     layer.close();
   }
-  Lines expected = HardcopyLanguage(HardcopyOption::PostScript).fileHeader(1, "");
+  Lines expected = expected_headers::kPostScriptFirstPage;
   expected.insert(expected.end(), kSampleBody.begin(), kSampleBody.end());
   expected.insert(expected.end(),
                   {"%%Page:   2  2", "0.224 0.224 scale", "2550 0 t 90 r 75 -75 t", "6 slw", "[] 0 sd", "showpage",
@@ -194,7 +195,7 @@ TEST_F(PlotLayerTest, EpsFilePerPlotWithItsOwnTitleAndName) {
     layer.close();
   }
   for (const auto& [name, title] : {std::pair{"one.EPS", "First figure"}, std::pair{"two.EPS", "Second"}}) {
-    Lines expected = HardcopyLanguage(HardcopyOption::ColourEps).fileHeader(1, title);
+    Lines expected = expected_headers::epsHeader(title);
     expected.insert(expected.end(), {" 0.0 0.0 0.0 srgb", "6 slw", "[] 0 sd", " 0.0 0.0 1.0 srgb", "  329  339 l",
                                      "showpage", "%%Trailer"});
     EXPECT_EQ(readLines(name), expected) << name;
@@ -348,7 +349,7 @@ TEST_F(PlotLayerTest, DrawingOutsideAPlotAndASecondBeginAreIgnored) {
     layer.close();
     layer.close();
   }
-  Lines expected = HardcopyLanguage(HardcopyOption::PostScript).fileHeader(1, "");
+  Lines expected = expected_headers::kPostScriptFirstPage;
   expected.insert(expected.end(), {"6 slw", "[] 0 sd", " 3299 2549 l", "showpage", "%%Trailer"});
   EXPECT_EQ(readLines("Plot_Ck.PS"), expected);
 }

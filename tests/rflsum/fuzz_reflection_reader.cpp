@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (histogram == 2 || histogram == 3) {
     OpenSingleCrystalReflections(experiment.unit, histogram);
   } else if (histogram == 4) {
-    int unit = 0, recordLength = kMergedRecordLength, integerIndices = 0;
-    OpenSingleCrystalFile(experiment.unit, 0, unit, histogram, recordLength, integerIndices);
+    int unit = 0, recordLength = kMergedRecordLength;
+    bool integerIndices = false;
+    OpenSingleCrystalFile(experiment.unit, false, unit, histogram, recordLength, integerIndices);
   }
   ReflectionStatistics statistics;
   ReflectionFields fields;

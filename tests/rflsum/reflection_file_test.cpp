@@ -132,7 +132,7 @@ TEST_F(ReflectionFileTest, ReadsBothByteOrdersAndIntegerIndices) {
       status = ReadPowderReflection(experiment.unit(), 100002, kPowderMask, fields);
     } else {
       OpenSingleCrystalReflections(experiment.unit(), 1);
-      EXPECT_EQ(reflectionFile().integerIndices, c.integers ? 1 : 0) << c.why;
+      EXPECT_EQ(reflectionFile().integerIndices, c.integers) << c.why;
       status = ReadSingleCrystalReflection(experiment.unit(), 100002, kSingleCrystalMask, fields);
     }
     ASSERT_EQ(status, 0) << c.why;
@@ -174,21 +174,22 @@ TEST_F(ReflectionFileTest, GeneralSingleCrystalOpener) {
   TestExperiment experiment(Records{{"HST  2 NREFM", "    1"}}, "r+b");
   experiment.writeReflections("T.S01", {singleCrystalRecord(36, 1, 2, 3, 5.0f, 1.0f, true)});
   experiment.writeReflections("T.M02", {singleCrystalRecord(22, 4, 5, 6, 5.0f, 1.0f)});
-  int unit = 0, recordLength = 0, integerIndices = 0;
-  OpenSingleCrystalFile(experiment.unit(), 0, unit, 1, recordLength, integerIndices);
+  int unit = 0, recordLength = 0;
+  bool integerIndices = false;
+  OpenSingleCrystalFile(experiment.unit(), false, unit, 1, recordLength, integerIndices);
   EXPECT_EQ(recordLength, 36);
-  EXPECT_EQ(integerIndices, 1);
+  EXPECT_TRUE(integerIndices);
   std::string value(68, ' ');
   EXPECT_EQ(expStore().read(experiment.unit(), "HST  1REFLEN", value), 1);  // not written
 
   recordLength = 0;
-  OpenSingleCrystalFile(experiment.unit(), 0, unit, 2, recordLength, integerIndices);
+  OpenSingleCrystalFile(experiment.unit(), false, unit, 2, recordLength, integerIndices);
   EXPECT_EQ(recordLength, 22);
-  EXPECT_EQ(integerIndices, 0);
+  EXPECT_FALSE(integerIndices);
   EXPECT_EQ(unitTable().name(unit), experiment.path("T.M02"));
 
   recordLength = 0;
-  OpenSingleCrystalFile(experiment.unit(), 1, unit, 3, recordLength, integerIndices);
+  OpenSingleCrystalFile(experiment.unit(), true, unit, 3, recordLength, integerIndices);
   EXPECT_EQ(recordLength, 36);
   ASSERT_EQ(expStore().read(experiment.unit(), "HST  3REFLEN", value), 0);
   EXPECT_EQ(value.substr(0, 5), "   36");

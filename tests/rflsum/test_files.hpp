@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/scratch_directory.hpp"
 #include "expfile/exp_store.hpp"
 #include "terminal/fortran_format.hpp"  // padRight
 #include "terminal/unit_table.hpp"
@@ -27,9 +28,6 @@ using Records = std::vector<std::pair<std::string, std::string>>;
 class TestExperiment {
  public:
   explicit TestExperiment(const Records& records = {}, const char* openMode = "rb") {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("rflsum_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
-    std::filesystem::create_directories(directory_);
     std::ofstream file(path("T.EXP"), std::ios::binary);
     for (const auto& [key, value] : records) file << padRight(key, 12) << padRight(value, 68) << "\r\n";
     file << padRight("ZZZZZZZZZZZZ", 80) << "\r\n";
@@ -40,12 +38,9 @@ class TestExperiment {
   }
   TestExperiment(const TestExperiment&) = delete;
   TestExperiment& operator=(const TestExperiment&) = delete;
-  ~TestExperiment() {
-    expStore().close(unit_);
-    std::filesystem::remove_all(directory_);
-  }
+  ~TestExperiment() { expStore().close(unit_); }
   int unit() const { return unit_; }
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+  std::string path(const std::string& name) const { return scratch_.file(name); }
 
   // Writes a reflection file of whole records (words in this machine's order,
   // byte-swapped when swapped), plus extraBytes stray bytes at its end.
@@ -61,11 +56,7 @@ class TestExperiment {
   }
 
  private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  std::filesystem::path directory_;
+  ScratchDirectory scratch_{"rflsum"};  // made before the experiment, removed after it
   int unit_ = 0;
 };
 

@@ -66,12 +66,12 @@ TEST(Interpreter, ClassifiesLatticeCentringLaueClassAndUniqueAxis) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     SpaceGroupInfo info;
-    ASSERT_EQ(interpretSpaceGroup(c.symbol, 0, info), 0);
+    ASSERT_EQ(interpretSpaceGroup(c.symbol, info), 0);
     EXPECT_EQ(info.lattice, c.lattice);
     EXPECT_EQ(info.centringCount, c.centringCount);
     EXPECT_EQ(info.laueClass, c.laueClass);
     EXPECT_EQ(info.uniqueAxis, c.uniqueAxis);
-    EXPECT_EQ(info.centric, c.centric);
+    EXPECT_EQ(info.centric, c.centric != 0);
     EXPECT_EQ(info.operatorCount, c.operatorCount);
   }
 }
@@ -95,17 +95,17 @@ TEST(Interpreter, GeneratesTheOperatorsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     SpaceGroupInfo info;
-    ASSERT_EQ(interpretSpaceGroup(c.symbol, 0, info), 0);
+    ASSERT_EQ(interpretSpaceGroup(c.symbol, info), 0);
     EXPECT_EQ(operators(info), c.operators);
   }
 
   SpaceGroupInfo info;
-  ASSERT_EQ(interpretSpaceGroup("P 43 21 2", 0, info), 0);
+  ASSERT_EQ(interpretSpaceGroup("P 43 21 2", info), 0);
   EXPECT_EQ(info.operatorCount, 8);
   EXPECT_EQ(opText(info.operators[1]), "(-y+6,x+6,z+9)");
-  ASSERT_EQ(interpretSpaceGroup("F d -3 m", 0, info), 0);
+  ASSERT_EQ(interpretSpaceGroup("F d -3 m", info), 0);
   EXPECT_EQ(opText(info.operators[3]), "(x+3,y+3,-z)");
-  ASSERT_EQ(interpretSpaceGroup("I a -3 d", 0, info), 0);
+  ASSERT_EQ(interpretSpaceGroup("I a -3 d", info), 0);
   EXPECT_EQ(opText(info.operators[3]), "(x+6,y,-z+6)");
   EXPECT_EQ(opText(info.operators[12]), "(y+3,x+3,z+3)");
 }
@@ -113,15 +113,15 @@ TEST(Interpreter, GeneratesTheOperatorsInOrder) {
 TEST(Interpreter, CentricGroupWithoutItsBarIsFoundCentric) {
   // The d-glide and the mirror generate the inversion.
   SpaceGroupInfo withBar, withoutBar;
-  ASSERT_EQ(interpretSpaceGroup("F d -3 m", 0, withBar), 0);
-  ASSERT_EQ(interpretSpaceGroup("F d 3 m", 0, withoutBar), 0);
-  EXPECT_EQ(withoutBar.centric, 1);
+  ASSERT_EQ(interpretSpaceGroup("F d -3 m", withBar), 0);
+  ASSERT_EQ(interpretSpaceGroup("F d 3 m", withoutBar), 0);
+  EXPECT_TRUE(withoutBar.centric);
   EXPECT_EQ(operators(withoutBar), operators(withBar));
 }
 
 TEST(Interpreter, DeliversCodesAndClassesOfEachOperator) {
   SpaceGroupInfo info;
-  ASSERT_EQ(interpretSpaceGroup("P 21/c", 0, info), 0);
+  ASSERT_EQ(interpretSpaceGroup("P 21/c", info), 0);
   const SymOp& identity = info.operators[0];
   EXPECT_EQ(identity.rotationCode, 193);
   EXPECT_EQ(identity.translationCode, 0);
@@ -131,7 +131,7 @@ TEST(Interpreter, DeliversCodesAndClassesOfEachOperator) {
   EXPECT_EQ(screw.translationCode, 12 * 6 + 6);
   EXPECT_EQ(screw.operatorClass, 5);  // two-fold along y
 
-  ASSERT_EQ(interpretSpaceGroup("P 63/m m c", 0, info), 0);
+  ASSERT_EQ(interpretSpaceGroup("P 63/m m c", info), 0);
   for (int k = 0; k < info.operatorCount; ++k) EXPECT_NE(info.operators[k].operatorClass, -1) << k;
   EXPECT_EQ(info.operators[1].translationCode, 6);  // (x-y, x, z+1/2)
 }
@@ -176,7 +176,7 @@ TEST(Interpreter, ReportsEveryErrorWithItsCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     SpaceGroupInfo info;
-    EXPECT_EQ(interpretSpaceGroup(c.symbol, 0, info), c.error);
+    EXPECT_EQ(interpretSpaceGroup(c.symbol, info), c.error);
     EXPECT_EQ(info.uniqueAxis, SpaceGroupInfo::kFailed);
   }
 }
@@ -184,18 +184,18 @@ TEST(Interpreter, ReportsEveryErrorWithItsCode) {
 TEST(Interpreter, WritesTheTwoLineErrorReport) {
   SpaceGroupInfo info;
   int status = 0;
-  std::vector<std::string> lines = interpretToFile("P 6 2 3", info, status);
+  std::vector<std::string> lines = interpretAndReport("P 6 2 3", info, status);
   EXPECT_EQ(status, kThreeAxisOutOfPlace);
   EXPECT_EQ(lines, (std::vector<std::string>{" ****** Error processing symbol P 6 2 3             ",
                                              " Either a 5-axis anywhere or a 3-axis in field   "}));
-  lines = interpretToFile("P 2 x", info, status);
+  lines = interpretAndReport("P 2 x", info, status);
   EXPECT_EQ(lines[1], " Illegal character in the space group symbol     ");
 }
 
 TEST(Interpreter, TranslationConflictIsReportedAfterTheListing) {
   SpaceGroupInfo info;
   int status = 0;
-  std::vector<std::string> lines = interpretToFile("P -4 2 21", info, status);
+  std::vector<std::string> lines = interpretAndReport("P -4 2 21", info, status);
   EXPECT_EQ(status, kTranslationConflict);
   EXPECT_EQ(info.uniqueAxis, SpaceGroupInfo::kFailed);
   const std::vector<std::string> expected = {
@@ -212,22 +212,29 @@ TEST(Interpreter, TranslationConflictIsReportedAfterTheListing) {
   EXPECT_EQ(lines[lines.size() - 1], " A translation conflict between operators        ");
 }
 
-TEST(Interpreter, MessageUnitZeroWritesNothing) {
-  // Nothing reaches standard output either: a unit of 0 or less is silent.
+TEST(Interpreter, InterpretingWritesNothingAndUnitZeroIsSilent) {
+  // Nothing reaches standard output: the interpreter only computes, and a
+  // report on a unit of 0 or less is silent.
   ::testing::internal::CaptureStdout();
   SpaceGroupInfo info;
-  EXPECT_EQ(interpretSpaceGroup("P 21/c", 0, info), 0);
-  EXPECT_EQ(interpretSpaceGroup("P 4/n 21/c 2", -1, info), kTranslationConflict);
-  EXPECT_EQ(interpretSpaceGroup("M 2", 0, info), kIllegalLattice);
+  EXPECT_EQ(interpretSpaceGroup("P 21/c", info), 0);
+  writeSpaceGroupReport(0, info);
+  EXPECT_EQ(interpretSpaceGroup("P 4/n 21/c 2", info), kTranslationConflict);
+  EXPECT_FALSE(info.conflicts.empty());
+  writeSpaceGroupReport(-1, info);
+  EXPECT_EQ(interpretSpaceGroup("M 2", info), kIllegalLattice);
+  EXPECT_EQ(info.error, kIllegalLattice);
+  writeSpaceGroupReport(0, info);
+  writeSymmetryListing(0, info);
   std::fflush(stdout);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Interpreter, StartsEveryInterpretationAfresh) {
   SpaceGroupInfo info;
-  ASSERT_EQ(interpretSpaceGroup("F d -3 m", 0, info), 0);
-  ASSERT_EQ(interpretSpaceGroup("P 1", 0, info), 0);
-  EXPECT_EQ(info.centric, 0);
+  ASSERT_EQ(interpretSpaceGroup("F d -3 m", info), 0);
+  ASSERT_EQ(interpretSpaceGroup("P 1", info), 0);
+  EXPECT_FALSE(info.centric);
   EXPECT_EQ(info.operatorCount, 1);
   EXPECT_EQ(info.centringCount, 1);
   EXPECT_EQ(info.symbol, "P 1                 ");
@@ -236,8 +243,8 @@ TEST(Interpreter, StartsEveryInterpretationAfresh) {
 TEST(Interpreter, SymbolFillingAllTwentyColumnsKeepsItsLastField) {
   // Twenty characters with the last field still open when the symbol ends.
   SpaceGroupInfo full, shortForm;
-  ASSERT_EQ(interpretSpaceGroup("P    21    21     21", 0, full), 0);
-  ASSERT_EQ(interpretSpaceGroup("P 21 21 21", 0, shortForm), 0);
+  ASSERT_EQ(interpretSpaceGroup("P    21    21     21", full), 0);
+  ASSERT_EQ(interpretSpaceGroup("P 21 21 21", shortForm), 0);
   EXPECT_EQ(operators(full), operators(shortForm));
 }
 

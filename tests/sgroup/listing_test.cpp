@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> listingOf(const std::string& symbol) {
   SpaceGroupInfo info;
   int status = -1;
-  std::vector<std::string> lines = interpretToFile(symbol, info, status);
+  std::vector<std::string> lines = interpretAndReport(symbol, info, status);
   EXPECT_EQ(status, 0) << symbol;
   return lines;
 }
@@ -91,7 +91,7 @@ TEST(SymmetryListing, PolarAxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     SpaceGroupInfo info;
-    ASSERT_EQ(interpretSpaceGroup(c.symbol, 0, info), 0);
+    ASSERT_EQ(interpretSpaceGroup(c.symbol, info), 0);
     EXPECT_EQ(info.polarAxes, c.polarAxes);
   }
 }

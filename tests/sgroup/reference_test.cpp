@@ -150,7 +150,7 @@ TEST(ReferenceTable, EverySettingHasTheOperationsAndWyckoffMultiplicities) {
   for (const ReferenceGroup& group : groups) {
     SCOPED_TRACE(group.kind + " '" + group.symbol + "'");
     SpaceGroupInfo info;
-    int status = interpretSpaceGroup(group.symbol, 0, info);
+    int status = interpretSpaceGroup(group.symbol, info);
     EXPECT_EQ(status, 0);
     if (status != 0) { ++failed; continue; }
     Twelfths shift{0, 0, 0};

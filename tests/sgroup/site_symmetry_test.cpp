@@ -12,7 +12,7 @@ namespace {
 
 SpaceGroupInfo group(const char* symbol) {
   SpaceGroupInfo info;
-  EXPECT_EQ(interpretSpaceGroup(symbol, 0, info), 0) << symbol;
+  EXPECT_EQ(interpretSpaceGroup(symbol, info), 0) << symbol;
   return info;
 }
 
@@ -71,7 +71,8 @@ TEST(SiteSymmetry, UnknownFlagWordIsReportedAndNamedError) {
   ::testing::internal::CaptureStdout();
   SiteSymmetry site = siteSymmetry({0.0f, 0.0f, 0.3f}, info);
   std::fflush(stdout);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " *** ISYM =        130 is not in the table.  ***\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // the caller reports it
+  EXPECT_EQ(unknownSiteSymmetryLine(site), " *** ISYM =        130 is not in the table.  ***");
   EXPECT_EQ(site.name, "ERROR   ");
   EXPECT_EQ(site.tableIndex, SiteSymmetry::kNotFound);
   EXPECT_EQ(site.multiplicity, 1);

@@ -19,6 +19,11 @@ TEST(FixedField, ReadsRealsWithImpliedDecimalsExponentsAndBlanks) {
       {"1.5D-1", 0, 0.15f},
       {"2.0+3", 0, 2000.0f},    // exponent with a bare sign
       {"-.5", 0, -0.5f},
+      // Implied decimals apply to the digits before an exponent (as gfortran reads them).
+      {"1234E2", 2, 1234.0f},
+      {"15D-1", 1, 0.15f},
+      {"  125+1", 2, 12.5f},
+      {"1.5E2", 3, 150.0f},  // a written point overrides them
   };
   for (const Case& c : cases) {
     float value = -99.0f;

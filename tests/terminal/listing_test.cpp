@@ -64,14 +64,33 @@ TEST(Listing, ReserveBreaksThePageWhenTheLinesWouldNotFit) {
   listing.setTitle("An experiment");
   listing.lineCount(6) = 59;
   CaptureStdout();
-  EXPECT_EQ(listing.reserve(6, 2), 1);
+  EXPECT_TRUE(listing.reserve(6, 2));
   const std::string header = GetCapturedStdout();
   EXPECT_EQ(listing.lineCount(6), 4);
-  EXPECT_EQ(listing.reserve(6, 1), 0);
+  EXPECT_FALSE(listing.reserve(6, 1));
   ASSERT_EQ(header.size(), 123u);  // 121 columns, then the empty line
   EXPECT_EQ(header.substr(0, 14), "1An experiment");
   EXPECT_EQ(header.substr(67, 25), std::string(10, ' ') + "Version " + std::string(7, ' '));
   EXPECT_EQ(header.substr(112, 9), " Page   1");
+}
+
+// Lines that just fill the page stay on it; one more starts a new page.
+TEST(Listing, ReserveKeepsARowThatEndsExactlyOnTheLastLine) {
+  const struct {
+    int linesUsed, reserved;
+    bool newPage;
+  } cases[] = {{58, 2, false}, {59, 1, false}, {60, 0, false}, {0, 60, false},
+               {59, 2, true},  {60, 1, true},  {0, 61, true}};
+  for (const auto& c : cases) {
+    Listing listing;
+    listing.setPageLength(60);
+    listing.lineCount(6) = c.linesUsed;
+    CaptureStdout();
+    EXPECT_EQ(listing.reserve(6, c.reserved), c.newPage) << c.linesUsed << " + " << c.reserved;
+    const std::string written = GetCapturedStdout();
+    EXPECT_EQ(written.empty(), !c.newPage);
+    EXPECT_EQ(listing.lineCount(6), c.newPage ? 2 + c.reserved : c.linesUsed + c.reserved);
+  }
 }
 
 TEST(Listing, BuildDateIsTheExecutablesTimeStampOrBlank) {

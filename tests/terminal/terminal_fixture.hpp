@@ -5,24 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "common/scratch_directory.hpp"
+
 class TerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("telk_terminal_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(scratch_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(scratch_);
-  }
   // Makes text the terminal input.
   void typeAhead(const std::string& text) {
     writeFile("stdin.txt", text);
@@ -33,5 +22,5 @@ class TerminalTest : public ::testing::Test {
     std::ifstream in(name);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::filesystem::path scratch_, previous_;
+  ScratchDirectory scratch_{"terminal"};
 };

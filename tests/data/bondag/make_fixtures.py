@@ -84,7 +84,7 @@ class Experiment:
         self.put(f"  BDAG CDAT{p}", value)
 
     def run_record(self, cycle, run_value, when="Mon Mar  2 10:15:22 2026"):
-        value = list(f"Cycle{cycle:4d} of LSQREF, {when}".ljust(68))
+        value = list(f"on {when}".ljust(68))
         value[43:47] = f"{cycle:4d}"
         value[49:64] = f"{run_value:15.4f}"
         self.put("  LSQR  RUN ", "".join(value))
@@ -171,16 +171,19 @@ P21C_CELL = ((7.1234, 9.4561, 10.2345), (90.0, 105.123, 90.0))
 P21C_SIGMAS = ((0.0011, 0.0013, 0.0015), (0.0, 0.012, 0.0))
 
 
-def acetamide_atoms():
-    """An acetamide-like molecule placed in the P 21/c cell (coordinates in angstrom)."""
+ORIGIN = (1.0, 0.9, 1.2)
+
+
+def acetamide_atoms(cell=P21C_CELL):
+    """An acetamide-like molecule placed in a cell (coordinates in angstrom)."""
     molecule = [("C1", "C", (0.0, 0.0, 0.0)), ("C2", "C", (1.51, 0.0, 0.0)),
                 ("O1", "O", (2.12, 1.06, 0.0)), ("N1", "N", (2.16, -1.16, 0.0))]
-    origin = (1.2, 2.9, 1.6)
+    origin = ORIGIN
     atoms = []
     for number, (label, type_name, (x, y, z)) in enumerate(molecule, 1):
         # the molecule's plane tilted out of the x-y plane
         cart = (origin[0] + x, origin[1] + 0.8 * y, origin[2] + 0.6 * y + 0.3 * x)
-        fx, fy, fz = fractional(*P21C_CELL, cart)
+        fx, fy, fz = fractional(*cell, cart)
         atoms.append((number, label, type_name, round(fx, 6), round(fy, 6), round(fz, 6), 1.0))
     return atoms
 
@@ -188,7 +191,7 @@ def acetamide_atoms():
 ORGANIC_TYPES = [("C", 0.77, 0.77), ("O", 0.66, 0.70), ("N", 0.70, 0.70), ("NA", 1.02, 1.10), ("CL", 1.81, 1.81)]
 
 
-def add_acetamide(experiment, phase, control="DMAX 3.0 DAGL 1.7"):
+def add_acetamide(experiment, phase, control="DMAX 3.5 DAGL 1.7"):
     experiment.phase(phase, 1, "Acetamide-like test molecule in P 21/c", P21C_CELL[0], P21C_CELL[1], P21C_SIGMAS[0],
                      P21C_SIGMAS[1], "P 21/c", acetamide_atoms())
     experiment.control(phase, control)
@@ -202,10 +205,11 @@ def add_rock_salt(experiment, phase, control="DMAX 3.0 DAGL 3.0"):
 
 def acetamide_covariance(path, cycle=12, file_value=1234.5, older_layout=False):
     names = ["1  1FRAC", "1  1UISO"] + coordinate_names(1, range(1, 5))
-    sigmas = [0.0021, 0.0025, 0.0019, 0.0018, 0.0022, 0.0020, 0.0016, 0.0015, 0.0017, 0.0019, 0.0021, 0.0018]
+    sigmas = [0.00021, 0.00025, 0.00019, 0.00018, 0.00022, 0.00020, 0.00016, 0.00015, 0.00017, 0.00019, 0.00021,
+              0.00018]
     # variable k+1 carries coordinate k; N1's x is tied to two variables
     # (x = v10 + 0.5 v11 - 0.5 v11'), an angle constraint of the kind LSQREF writes.
-    matrix = correlated_matrix(sigmas + [0.0012], 0.35)
+    matrix = correlated_matrix(sigmas + [0.00012], 0.35)
     terms = [(2, 13, 1.0)]
     for k in range(12):
         parameter = 3 + k
@@ -273,14 +277,18 @@ def main():
     # Compact atom records (phase type 4) with hexadecimal record numbers, in P -1.
     compact = Experiment("Compact atom records in P -1")
     compact.atom_types(ORGANIC_TYPES)
-    atoms = [(n, label, t, x, y, z, f) for n, (_, label, t, x, y, z, f) in zip((1, 2, 10, 11), acetamide_atoms())]
-    compact.phase(1, 4, "Compact atoms", (5.9, 6.3, 7.1), (95.5, 101.25, 88.75), (0.001, 0.001, 0.002),
-                  (0.01, 0.02, 0.01), "P -1", atoms, compact=True)
+    compact_cell = ((5.9, 6.3, 7.1), (95.5, 101.25, 88.75))
+    atoms = [(n, label, t, x, y, z, f)
+             for n, (_, label, t, x, y, z, f) in zip((1, 2, 10, 11), acetamide_atoms(compact_cell))]
+    compact.phase(1, 4, "Compact atoms", *compact_cell, (0.001, 0.001, 0.002), (0.01, 0.02, 0.01), "P -1", atoms,
+                  compact=True)
+    compact.run_record(3, 100.0)
+    compact.lsq_controls()
     compact.control(1, "DMAX 2.6 DAGL 1.7")
     write_case(root, "compact_atoms", "COMPACT", compact,
                covariance=lambda path: covariance_file(
                    path, 3, coordinate_names(1, (1, 2, 10, 11), compact=True),
-                   correlated_matrix([0.002 + 0.0001 * k for k in range(12)], -0.2),
+                   correlated_matrix([0.0002 + 0.00001 * k for k in range(12)], -0.2),
                    [(k + 1, k + 1, 1.0) for k in range(12)], 100.0))
 
     # ONCR mode on scheelite (I 41/a): relative Cartesian coordinates of the
@@ -289,8 +297,10 @@ def main():
     scheelite.atom_types([("CA", 1.2, 1.2), ("W", 0.9, 0.9), ("O", 1.3, 1.3)])
     scheelite.phase(1, 1, "CaWO4", (5.2429, 5.2429, 11.3737), (90.0,) * 3, (0.0002, 0.0004, 0.0009), None, "I 41/a",
                     [(1, "Ca", "CA", 0.0, 0.25, 0.625, 1.0), (2, "W", "W", 0.0, 0.25, 0.125, 1.0),
-                     (3, "O", "O", 0.2413, 0.4011, 0.2111, 1.0)])
+                     (3, "O", "O", 0.2413, 0.9011, 0.9611, 1.0)])
     scheelite.control(1, "DMAX 2.6 DAGL 2.0 NONE ONCR")
+    scheelite.run_record(5, 50.0)
+    scheelite.lsq_controls()
     write_case(root, "oncr", "CAWO4", scheelite,
                covariance=lambda path: covariance_file(
                    path, 5, coordinate_names(1, (3,)), correlated_matrix([0.0011, 0.0012, 0.0005], 0.1),
@@ -320,11 +330,14 @@ def main():
     # lines that still match; a line whose codes no longer match loses its flag.
     rerun_old = (
         "       12          1234.5    \n"
-        "Y 2 0   2.82010   0.00015    1    2  101  555\n"   # Na-Cl, operator 101
-        "y 2 0   2.82010   0.00015    2    1    1  555\n"   # Cl-Na, lower-case flag
-        "Y 2 1   90.0000    0.0000    2    1    2  101  555  201  555\n"
-        "Y 2 0   2.82010   0.00015    1    2    7  999\n"   # no such distance now
-        "N 1 0   1.51000   0.00200    1    2    1  555\n"
+        "Y 1 0   1.57648   0.00189    1    2    1  555\n"   # C1-C2
+        "Y 1 0   1.23000   0.00100    2    4    1  555\n"   # C2-N1: the numbers are not compared
+        "y 1 0   2.44069   0.00388    4    4   -1  655\n"   # N1 and its inverted image, lower case
+        "Y 1 1  119.1409    0.1277    3    2    4    1  555    1  555\n"
+        "Y 1 0   3.26929   0.00244    3    4    2  656\n"   # another cell now: not flagged
+        "N 1 0   2.21318   0.00283    3    4    1  555\n"
+        "y 2 0   2.82010   0.00015    1    2  201  454\n"
+        "Y 2 1   90.0000    0.0000    2    1    2  101  444  201  444\n"
         "99999\n")
     write_case(root, "rerun_flags", "TWO", two_phase_experiment(), covariance=acetamide_covariance,
                old_publication=rerun_old)
@@ -332,13 +345,13 @@ def main():
     # Damaged lines in the old publication file are skipped; the good ones count.
     damaged_old = (
         "garbage that is not a publication line\n"
-        "Y 2 0   2.82010   0.00015    1    2  1x1  555\n"
+        "Y 1 0   1.57648   0.00189    1    2  1x1  555\n"                      # a damaged code: skipped
         "Y 2\x00 0\n"
-        "Y 2 0   2.82010   0.00015    2    1    1  555\n"
-        "Y 2 0   2.82010   0.00015    2    1    199999999\n"
-        "Y 2 1   90.0000    0.0000    2    1    2  101  555  201  555" + " trailing text" * 10 + "\n"
+        "Y 1 0   1.23883   0.00294    2    4    1  555\n"                      # kept
+        "Y 1 0   2.61371   0.00226    1    3    199999999\n"                   # codes run together: skipped
+        "Y 2 1   90.0000    0.0000    2    1    2  101  444  201  444" + " trailing text" * 10 + "\n"  # kept
         "\xff\xfe\n"
-        "Y 2 0   2.82010   0.00015    1    2  10")  # cut short, no line end
+        "Y 2 0   2.82010   0.00015    1    2  301  445")                       # no line end: kept
     write_case(root, "damaged_publication", "TWO", two_phase_experiment(), covariance=acetamide_covariance,
                old_publication=damaged_old)
 
@@ -373,6 +386,15 @@ def main():
     screen.atom_types(ORGANIC_TYPES)
     add_rock_salt(screen, 1)
     write_case(root, "screen", "SALT", screen, args="", stdin="salt\n")
+
+    # 250 atoms: the terminal shows the progress line at atoms 100 and 200. Their
+    # type's negative bond radius keeps every atom from being a central atom.
+    many = Experiment("Progress over 250 atoms")
+    many.atom_types([("Q", -1.0, -1.0)])
+    many.phase(1, 1, "Dummy atoms", (20.0, 20.0, 20.0), (90.0,) * 3, None, None, "P 1",
+               [(n, f"Q{n}", "Q", (n % 10) / 10, (n // 10 % 10) / 10, (n // 100) / 10, 1.0) for n in range(1, 251)])
+    many.control(1, "DMAX 2.0")
+    write_case(root, "progress", "MANY", many)
 
     # Options.
     write_case(root, "help", "SALT", screen, args="--help")
