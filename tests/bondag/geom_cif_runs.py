@@ -54,18 +54,21 @@ class Failures:
 
 
 def case_directories(scratch):
-    """(name, source directory) of every case."""
-    generated = os.path.join(scratch, "generated")
-    subprocess.run([PYTHON, os.path.join(DATA, "make_fixtures.py"), generated], check=True,
-                   stdout=subprocess.DEVNULL)
-    roots = [("bondag", generated), ("cif", os.path.join(DATA, "cif"))]
+    """(name, source directory) of every case: the end-to-end cases as
+    committed (made afresh by make_fixtures.py when there are none), the
+    geometry-CIF cases and the example."""
+    cases_root = os.path.join(DATA, "cases")
+    if not os.path.isdir(cases_root):
+        cases_root = os.path.join(scratch, "generated")
+        subprocess.run([PYTHON, os.path.join(DATA, "make_fixtures.py"), cases_root], check=True,
+                       stdout=subprocess.DEVNULL)
     cases = []
-    for label, root in roots:
+    for label, root in (("bondag", cases_root), ("cif", os.path.join(DATA, "cif"))):
         for name in sorted(os.listdir(root)):
             if os.path.isfile(os.path.join(root, name, "args")):
                 cases.append(("%s/%s" % (label, name), os.path.join(root, name)))
     example = os.path.join(SOURCE, "examples", "bondag")
-    if os.path.isfile(os.path.join(example, "args")):
+    if os.path.isdir(example) and experiment_base(example):
         cases.append(("example", example))
     return cases
 
@@ -76,8 +79,13 @@ def experiment_base(directory):
 
 
 def run_bondag(bondag, directory, case=None, failures=None):
-    with open(os.path.join(directory, "args")) as f:
-        args = f.read().split()
+    """Runs the case's command line (args, stdin, env); a directory without
+    args, such as the example, runs on its experiment's name."""
+    if os.path.isfile(os.path.join(directory, "args")):
+        with open(os.path.join(directory, "args")) as f:
+            args = f.read().split()
+    else:
+        args = [experiment_base(directory)]
     environment = dict(os.environ)
     environment.pop("LENPAGE", None)
     env_file = os.path.join(directory, "env")
@@ -87,7 +95,8 @@ def run_bondag(bondag, directory, case=None, failures=None):
                 if "=" in line:
                     key, value = line.strip().split("=", 1)
                     environment[key] = value
-    with open(os.path.join(directory, "stdin")) as stdin:
+    stdin_path = os.path.join(directory, "stdin")
+    with open(stdin_path if os.path.isfile(stdin_path) else os.devnull) as stdin:
         result = subprocess.run([bondag] + args, cwd=directory, stdin=stdin, env=environment, capture_output=True,
                                 text=True, errors="replace", timeout=300)
     if failures is not None and ("Sanitizer" in result.stderr or "runtime error:" in result.stderr):
