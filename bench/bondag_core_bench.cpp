@@ -30,7 +30,7 @@ double secondsSince(Clock::time_point start) {
 
 PhaseModel emptyPhase(const char* symbol, Vec3 lengths, Vec3 angles) {
   PhaseModel phase;
-  if (interpretSpaceGroup(symbol, 0, phase.spaceGroup) != 0) {
+  if (interpretSpaceGroup(symbol, phase.spaceGroup) != 0) {
     std::fprintf(stderr, "cannot interpret %s\n", symbol);
     std::exit(1);
   }

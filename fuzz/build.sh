@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Builds the record-store fuzz target with libFuzzer (clang) into build-fuzz/
-# and, given a number of seconds, runs it that long on a scratch corpus.
-# Without clang the same target runs over a generated corpus as the ctest
-# expstore_fuzz_corpus.
+# Builds the fuzz targets with libFuzzer (clang) into build-fuzz/: the record
+# store (expstore_fuzz) and the publication-file reader of BONDAG
+# (publication_fuzz); given a number of seconds, runs each that long on a
+# scratch corpus. Without clang the same targets run over generated corpora as
+# the ctests expstore_fuzz_corpus and publication_fuzz_corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$top/build-fuzz
 mkdir -p "$out"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" \
-  "$top/fuzz/expstore_fuzz.cpp" "$top"/lib/expfile/*.cpp "$top"/lib/terminal/*.cpp \
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" -I"$top/programs")
+clang++ "${flags[@]}" "$top/fuzz/expstore_fuzz.cpp" "$top"/lib/expfile/*.cpp "$top"/lib/terminal/*.cpp \
   -o "$out/expstore_fuzz"
-echo "built $out/expstore_fuzz"
+clang++ "${flags[@]}" "$top/fuzz/publication_fuzz.cpp" "$top/programs/bondag/publication_file.cpp" \
+  "$top"/lib/terminal/*.cpp -o "$out/publication_fuzz"
+echo "built $out/expstore_fuzz and $out/publication_fuzz"
 if [[ -n "${1:-}" ]]; then
-  corpus=$(mktemp -d)
-  trap 'rm -rf "$corpus"' EXIT
-  "$out/expstore_fuzz" -max_total_time="$1" -max_len=4096 "$corpus"
+  for target in expstore_fuzz publication_fuzz; do
+    corpus=$(mktemp -d)
+    "$out/$target" -max_total_time="$1" -max_len=4096 "$corpus"
+    rm -rf "$corpus"
+  done
 fi

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cryst/site_symmetry.hpp"      // equivalentPositions, separation
+#include "cryst/symmetry_listing.hpp"   // writeSpaceGroupReport
 #include "expfile/exp_store.hpp"
 #include "terminal/fixed_field.hpp"     // Field, readIntField, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight
@@ -398,7 +399,8 @@ int PhaseRecords::read(int symmetryUnit) {
   if (int status = readCell()) return status;
   const std::string symbolKey = prefix_ + "SG SYM";
   if (mandatory(symbolKey)) return 1;
-  interpretSpaceGroup(text(kSymbol), symmetryUnit, phase_.spaceGroup);
+  interpretSpaceGroup(text(kSymbol), phase_.spaceGroup);
+  writeSpaceGroupReport(symmetryUnit, phase_.spaceGroup);
   report_.spaceGroupRead = true;
   formSymmetryTables();
   if (int status = readAtoms()) return status;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +30,6 @@ constexpr std::string_view kExtension = ".EXP";
 constexpr std::string_view kRunRecordKey = "  LSQR  RUN ";
 constexpr Field kRunValue{50, 15};  // of the run record's value
 
-constexpr int kPhaseSlots = 9;
 constexpr int kProgressInterval = 100;  // atoms between progress lines
 constexpr int kPageBreakLines = 200;    // reserved and given back: a page break
 constexpr int kFullPage = 700;          // a line count that breaks the page at the next reservation

@@ -12,6 +12,7 @@
 #include "cryst/covariance_file.hpp"
 #include "cryst/covariance_work.hpp"
 #include "cryst/phase_model.hpp"  // kMaxAtomTypes
+#include "expfile/directory_records.hpp"  // kPhaseSlots
 
 struct BondagRun {
   int expUnit = 0;
@@ -19,7 +20,7 @@ struct BondagRun {
   int termUnit = 6;
   std::string experimentPath;  // the experiment file's name, ".EXP" included
   std::string baseName;        // the experiment path without its final ".EXP"
-  std::array<int, 9> phaseTypes{};
+  std::array<int, kPhaseSlots> phaseTypes{};
 
   CovarianceFile covariance;  // empty (no variables) when there is no file
   CovarianceWork work;        // cell block of the current phase

@@ -33,7 +33,7 @@ struct AtomSpec {
 inline PhaseModel makePhase(const char* symbol, Vec3 lengths, Vec3 angles, const std::vector<TypeSpec>& types,
                             const std::vector<AtomSpec>& atoms) {
   PhaseModel phase;
-  EXPECT_EQ(interpretSpaceGroup(symbol, 0, phase.spaceGroup), 0) << symbol;
+  EXPECT_EQ(interpretSpaceGroup(symbol, phase.spaceGroup), 0) << symbol;
   for (std::size_t t = 0; t < types.size(); ++t) {
     AtomTypeData type;
     type.name = "T" + std::to_string(t + 1) + std::string(8 - 1 - std::to_string(t + 1).size(), ' ');

@@ -257,6 +257,19 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "cases")
     os.makedirs(root, exist_ok=True)
 
+    # An old publication file flagged by the user (the rerun and the failing runs).
+    rerun_old = (
+        "       12          1234.5    \n"
+        "Y 1 0   1.57648   0.00189    1    2    1  555\n"   # C1-C2
+        "Y 1 0   1.23000   0.00100    2    4    1  555\n"   # C2-N1: the numbers are not compared
+        "y 1 0   2.44069   0.00388    4    4   -1  655\n"   # N1 and its inverted image, lower case
+        "Y 1 1  119.1409    0.1277    3    2    4    1  555    1  555\n"
+        "Y 1 0   3.26929   0.00244    3    4    2  656\n"   # another cell now: not flagged
+        "N 1 0   2.21318   0.00283    3    4    1  555\n"
+        "y 2 0   2.82010   0.00015    1    2  201  454\n"
+        "Y 2 1   90.0000    0.0000    2    1    2  101  444  201  444\n"
+        "99999\n")
+
     # Two phases, a covariance file of the last cycle and the controls summary.
     write_case(root, "two_phases", "TWO", two_phase_experiment(), covariance=acetamide_covariance)
 
@@ -273,6 +286,27 @@ def main():
     # A covariance file of another cycle that is still used (value ratio 1.5 or less).
     write_case(root, "other_cycle", "TWO", two_phase_experiment(),
                covariance=lambda path: acetamide_covariance(path, cycle=11, file_value=1500.0))
+
+    # A covariance file cut short: the run stops with the input/output error
+    # report naming the file before anything is written to the publication file.
+    def truncated_covariance(path):
+        acetamide_covariance(path)
+        with open(path, "r+b") as damaged:
+            damaged.truncate(100)
+    write_case(root, "damaged_covariance", "TWO", two_phase_experiment(), covariance=truncated_covariance,
+               old_publication=rerun_old)
+
+    # A covariance matrix that is not positive definite gives the sodium's x a
+    # negative variance: the "Negative SIGMA**2" line before each distance it
+    # spoils (on the listing and the terminal), the distance's uncertainty from
+    # the absolute value, and asterisks for the coordinate's own uncertainty.
+    salt = Experiment("Rock salt with a negative variance")
+    salt.atom_types(ORGANIC_TYPES)
+    add_rock_salt(salt, 1)
+    salt.run_record(2, 10.0)
+    salt.lsq_controls()
+    write_case(root, "negative_variance", "SALT", salt,
+               covariance=lambda path: covariance_file(path, 2, ["1  1X   "], [[-4.0e-6]], [(1, 1, 1.0)], 10.0))
 
     # Compact atom records (phase type 4) with hexadecimal record numbers, in P -1.
     compact = Experiment("Compact atom records in P -1")
@@ -328,17 +362,6 @@ def main():
 
     # A rerun: the old publication file's "Y" and "y" flags are kept on the
     # lines that still match; a line whose codes no longer match loses its flag.
-    rerun_old = (
-        "       12          1234.5    \n"
-        "Y 1 0   1.57648   0.00189    1    2    1  555\n"   # C1-C2
-        "Y 1 0   1.23000   0.00100    2    4    1  555\n"   # C2-N1: the numbers are not compared
-        "y 1 0   2.44069   0.00388    4    4   -1  655\n"   # N1 and its inverted image, lower case
-        "Y 1 1  119.1409    0.1277    3    2    4    1  555    1  555\n"
-        "Y 1 0   3.26929   0.00244    3    4    2  656\n"   # another cell now: not flagged
-        "N 1 0   2.21318   0.00283    3    4    1  555\n"
-        "y 2 0   2.82010   0.00015    1    2  201  454\n"
-        "Y 2 1   90.0000    0.0000    2    1    2  101  444  201  444\n"
-        "99999\n")
     write_case(root, "rerun_flags", "TWO", two_phase_experiment(), covariance=acetamide_covariance,
                old_publication=rerun_old)
 
