@@ -99,7 +99,7 @@ bool decodeOperator(const SpaceGroupInfo& group, int operatorCode, CodedOperatio
   const int magnitude = std::abs(operatorCode);
   result = {magnitude / 100, operatorCode < 0 ? -1 : 1, magnitude % 100 - 1};
   return operatorCode != 0 && result.op >= 0 && result.op < group.operatorCount && result.centring < group.centringCount &&
-         (result.sign > 0 || group.centric == 1);
+         (result.sign > 0 || group.centric);
 }
 
 // A centring component in twelfths (1/2 is 6, 1/3 is 4, 2/3 is 8).
@@ -126,7 +126,7 @@ std::string fraction(int twelfths) {
 int siteOrder(const SpaceGroupInfo& group, const std::array<int, 3>& p) {
   int order = 0;
   for (int c = 0; c < group.centringCount; ++c)
-    for (int sign = 1; sign >= (group.centric == 1 ? -1 : 1); sign -= 2)
+    for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
       for (int k = 0; k < group.operatorCount; ++k) {
         const SymOp& op = group.operators[k];
         bool fixed = true;
@@ -158,7 +158,7 @@ char planeAfterSlash(std::string_view symbol) {
 // (those points lie on the grid of eighths in every such group). Trigonal and
 // hexagonal groups have a single origin.
 bool originAwayFromInversion(const SpaceGroupInfo& group) {
-  if (group.centric != 1 || (group.laueClass >= 6 && group.laueClass <= 12)) return false;
+  if (!group.centric || (group.laueClass >= 6 && group.laueClass <= 12)) return false;
   if (group.laueClass == 4 || group.laueClass == 5) {
     const char plane = planeAfterSlash(group.symbol);
     return plane != SymbolFields::kEmpty && plane != 'M';
@@ -275,7 +275,7 @@ void writeSymmetry(BlockWriter& block, const SpaceGroupInfo& group) {
   block.loop({"_space_group_symop_id", "_space_group_symop_operation_xyz"});
   int id = 0;
   for (int c = 0; c < group.centringCount; ++c)
-    for (int sign = 1; sign >= (group.centric == 1 ? -1 : 1); sign -= 2)
+    for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
       for (int k = 1; k <= group.operatorCount; ++k)
         block.row({std::to_string(++id), symopText(group, sign * (100 * c + k))});
 }
@@ -474,7 +474,7 @@ std::string symopText(const SpaceGroupInfo& group, int operatorCode) {
 int symopId(const SpaceGroupInfo& group, int operatorCode) {
   CodedOperation operation;
   if (!decodeOperator(group, operatorCode, operation)) return 0;
-  const int perCentring = (group.centric + 1) * group.operatorCount;
+  const int perCentring = (group.centric ? 2 : 1) * group.operatorCount;
   return operation.centring * perCentring + (operation.sign < 0 ? group.operatorCount : 0) + operation.op + 1;
 }
 

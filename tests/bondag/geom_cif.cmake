@@ -2,7 +2,7 @@
 # setting of the reference table, and BONDAG's end-to-end runs. They skip (77)
 # when gemmi is missing.
 add_executable(geom_cif_settings ${CMAKE_CURRENT_SOURCE_DIR}/geom_cif_settings.cpp)
-target_link_libraries(geom_cif_settings PRIVATE bondag_core)
+target_link_libraries(geom_cif_settings PRIVATE bondag_lib)
 
 add_test(NAME geom_cif_settings
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/geom_cif_settings.sh $<TARGET_FILE:geom_cif_settings>

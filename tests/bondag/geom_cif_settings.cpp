@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   int phaseNumber = 0, failed = 0;
   for (const Setting& setting : readSettings(table)) {
     SpaceGroupInfo group;
-    if (interpretSpaceGroup(setting.symbol, 0, group) != 0) {
+    if (interpretSpaceGroup(setting.symbol, group) != 0) {
       std::cerr << "geom_cif_settings: cannot interpret \"" << setting.symbol << "\"\n";
       ++failed;
       continue;

@@ -97,7 +97,7 @@ TEST(GeomCifSymmetry, OperationIdAndSiteCodeOfAnOperatorCode) {
   };
   for (const SymopCase& c : cases) {
     SpaceGroupInfo group;
-    ASSERT_EQ(interpretSpaceGroup(c.symbol, 0, group), 0) << c.symbol;
+    ASSERT_EQ(interpretSpaceGroup(c.symbol, group), 0) << c.symbol;
     EXPECT_EQ(symopText(group, c.operatorCode), c.text) << c.symbol << " " << c.operatorCode;
     EXPECT_EQ(symopId(group, c.operatorCode), c.id) << c.symbol << " " << c.operatorCode;
     EXPECT_EQ(siteSymmetryCode(group, c.operatorCode, c.translation), c.siteCode) << c.symbol << " " << c.operatorCode;
@@ -144,7 +144,7 @@ TEST(GeomCifSymmetry, HermannMauguinWithTheQualifierACifReaderNeeds) {
   };
   for (const auto& [symbol, expected] : cases) {
     SpaceGroupInfo group;
-    ASSERT_EQ(interpretSpaceGroup(symbol, 0, group), 0) << symbol;
+    ASSERT_EQ(interpretSpaceGroup(symbol, group), 0) << symbol;
     EXPECT_EQ(hermannMauguinAlt(group), expected) << symbol;
   }
 }
