@@ -265,7 +265,10 @@ def symmetry_key(code, codes):
 
 
 def writable(translation_code):
-    """Whether a translation code's t1, t2, t3 all lie in -4..4."""
+    """Whether a translation code's t1, t2, t3 all lie in -4..4. The code holds
+    translations from -5 to 5 without doubt; beyond that it is ambiguous, and
+    a case with such translations cannot be checked against the publication
+    file."""
     rest = translation_code - 555
     for _ in range(3):
         t = (rest + 5) % 10 - 5
