@@ -212,12 +212,15 @@ std::vector<std::string> cifLabels(const PhaseModel& phase) {
 
 // --- Block -----------------------------------------------------------------
 
+// The text of a data block: single items with their values in one column,
+// loops with one row a line.
 struct BlockWriter {
+  static constexpr std::size_t kValueColumn = 34;  // 0-based: after the longest item name
   std::string text;
 
   void item(std::string_view name, std::string_view value) {
     text += name;
-    text.append(name.size() < 34 ? 34 - name.size() : 1, ' ');
+    text.append(name.size() < kValueColumn ? kValueColumn - name.size() : 1, ' ');
     text += value;
     text += '\n';
   }
