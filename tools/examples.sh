@@ -9,6 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$top/examples/." "$work/"
 export PATH="$top/build/bin:$PATH"
+export telk="$top"  # the atomic data file data/atmdata.dat of the build tree
 for job in "$top"/examples/*/run.sh; do
   [ -e "$job" ] || continue
   name=$(basename "$(dirname "$job")")

@@ -34,7 +34,9 @@ struct CovarianceFile {
   int cycle = 0;                   // the least-squares cycle that wrote the file
   std::vector<std::string> names;  // P parameter names, 8 characters each; index = position + 1
   // Names in use for look-ups: P when a current file was read; 0 with no file
-  // or a stale one (every parameter is then treated as not refined).
+  // or a stale one (every parameter is then treated as not refined). This is
+  // the distance program's "variable count": 0 means no uncertainties from
+  // refinement are available.
   int nameCount = 0;
   int variableCount = 0;      // N: order of the matrix
   float fileValue = 0.0f;     // compared with the run value; 0 in the older layout

@@ -125,6 +125,9 @@ class PhaseRecords {
   int readCell();
   void formSymmetryTables();
   int readAtoms();
+  // The records of atom n. 0: read; 1: atom n has no record; 2: a field is
+  // not a number; 3 (two-record layout): its B record exists without its A
+  // record (the report names the A key).
   int readTwoRecordAtom(int n, AtomEntry& atom);
   int readCompactAtom(int n, AtomEntry& atom);
   int typeIndexOf(AtomEntry& atom);
@@ -169,19 +172,19 @@ int PhaseRecords::readTypes() {
 
 int PhaseRecords::readCell() {
   // Three reals of 10 columns; an optional record left absent reads as zeros.
-  auto triple = [&](const char* suffix, bool required, Vec3& values) {
+  auto triple = [&](const char* suffix, bool required, const char* what, Vec3& values) {
     const std::string key = prefix_ + suffix;
     values = {};
     if (required ? mandatory(key) : record(key)) return required ? 1 : 0;
     for (int i = 0; i < 3; ++i)
-      if (!real(key, kCellFields[i], kCellDecimals, values[i], suffix)) return 2;
+      if (!real(key, kCellFields[i], kCellDecimals, values[i], what)) return 2;
     return 0;
   };
   Vec3 lengths, lengthSigmas, angles, angleSigmas;
-  if (int status = triple("  ABC ", true, lengths)) return status;
-  if (int status = triple("  ASIG", false, lengthSigmas)) return status;
-  if (int status = triple("ANGLES", true, angles)) return status;
-  if (int status = triple("ANGSIG", false, angleSigmas)) return status;
+  if (int status = triple("  ABC ", true, "cell length", lengths)) return status;
+  if (int status = triple("  ASIG", false, "s.u. of a cell length", lengthSigmas)) return status;
+  if (int status = triple("ANGLES", true, "cell angle", angles)) return status;
+  if (int status = triple("ANGSIG", false, "s.u. of a cell angle", angleSigmas)) return status;
   CellMetric& cell = phase_.cell;
   cellToCartesian(lengths, angles, cell.toCartesian, cell.toFractional);
   cell.lengths = lengths;
@@ -331,6 +334,7 @@ int PhaseRecords::readPeakList(float& upper, float& lower) {
 
 // The first atom whose distance from an image of the peak, in any of the 27
 // cells around it, is below the two types' peak distances; null when none.
+// The atoms include the peaks accepted before this one: each became an atom.
 const AtomEntry* PhaseRecords::tooClose(const Vec3& peak, float& distance) const {
   const EquivalentPositionList images = equivalentPositions(peak, phase_.spaceGroup, false);
   const float peakLimit = phase_.peakDistance[std::size_t(phase_.typeCount() - 1)];

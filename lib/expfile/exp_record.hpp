@@ -2,6 +2,7 @@
 // value, stored as 80 characters plus CR LF (82 bytes) at a fixed offset.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -50,9 +51,9 @@ struct ExpKey {
 // characters, CR, LF.
 inline std::string physicalRecord(std::string_view key, std::string_view value) {
   std::string record(kPhysicalLength, ' ');
-  record.replace(0, key.size() < 12 ? key.size() : 12, key.substr(0, 12));
-  record.replace(12, value.size() < 68 ? value.size() : 68, value.substr(0, 68));
-  record[80] = '\r';
-  record[81] = '\n';
+  record.replace(0, std::min<std::size_t>(key.size(), kKeyLength), key.substr(0, kKeyLength));
+  record.replace(kKeyLength, std::min<std::size_t>(value.size(), kValueLength), value.substr(0, kValueLength));
+  record[kRecordLength] = '\r';
+  record[kRecordLength + 1] = '\n';
   return record;
 }

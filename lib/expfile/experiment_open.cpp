@@ -1,5 +1,5 @@
-// Opening an experiment on the read-only path: name, experiment file, version
-// and end-record checks, and the listing choice.
+// Opening an experiment: name, experiment file, version and end-record checks,
+// the listing choice; the writing modes' steps are in experiment_modes.cpp.
 #include "expfile/experiment_open.hpp"
 
 #include <unistd.h>
@@ -8,6 +8,8 @@
 
 #include "expfile/directory_records.hpp"  // readFileVersion, kCurrentFileVersion
 #include "expfile/exp_store.hpp"
+#include "expfile/experiment_modes.hpp"
+#include "expfile/experiment_upgrade.hpp"  // UpgradeExperimentFile
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/term_input.hpp"
@@ -18,6 +20,7 @@ namespace {
 constexpr int kArgumentLength = 255;
 constexpr std::size_t kPromptNameLength = 20;
 constexpr std::string_view kExtension = ".EXP";
+constexpr int kFirstVersionWithEndRecord = 4;
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
@@ -39,10 +42,12 @@ std::string workingDirectory() {
 
 bool isMode(std::string_view mode, std::string_view word) { return trimRight(mode) == word; }
 
-void checkVersion(int unit) {
+// The file's version; an old one is warned about when it is read as it is, a
+// later one stops the run.
+int checkVersion(int unit, bool warnOld) {
   int version = 0;
   readFileVersion(unit, version);
-  if (version < kCurrentFileVersion) {
+  if (version < kCurrentFileVersion && warnOld) {
     say(" **** WARNING *****   This is an old EXP file");
     say("  It is version " + fmtI(version, 3) + " and current files are version " + fmtI(kCurrentFileVersion, 3));
     say(" Use SETUPR to convert it.");
@@ -51,7 +56,10 @@ void checkVersion(int unit) {
     say(" \a It cannot be processed with this version of TELK.");
     stopRun("Program terminated in OPNEXP", 1);
   }
+  return version;
 }
+
+bool isWritingMode(std::string_view mode) { return !isMode(mode, "READ") && !isMode(mode, "NOTNEEDED"); }
 
 }  // namespace
 
@@ -77,15 +85,14 @@ void GetExperimentName(std::string_view programName, const std::vector<std::stri
 
 void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& status) {
   FindFreeUnit(unit);
-  const bool readOnly = isMode(mode, "READ") || isMode(mode, "NOTNEEDED");
-  if (readOnly) {
-    status = unitTable().open(unit, fileName, "rb");
-  } else {
-    status = unitTable().open(unit, fileName, "r+b");
-    if (status == ENOENT && isMode(mode, "NEW")) status = unitTable().open(unit, fileName, "w+b");
-  }
+  const bool writing = isWritingMode(mode);
+  if (!writing) status = unitTable().open(unit, fileName, "rb");
+  else if (isMode(mode, "NEW")) status = OpenNewExperimentFile(fileName, unit);
+  else status = unitTable().open(unit, fileName, "r+b");
   if (status != 0) return;
-  checkVersion(unit);
+  const int version = checkVersion(unit, !writing);
+  if (writing && version < kCurrentFileVersion && UpgradeExperimentFile(fileName, unit, version) != 0)
+    stopRun(" Run terminated in OPNEXP", 1);
 }
 
 void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit) {
@@ -103,14 +110,25 @@ void openListing(const std::string& name, bool asked, std::string_view listOptio
 
 void STRTRN(std::string_view programName, std::string_view mode, std::string_view listOption,
             const std::vector<std::string>& arguments, OpenExperiment& experiment) {
-  if (!isMode(mode, "READ") && !isMode(mode, "NOTNEEDED"))
-    internalErrorStop("STRTRN: only the read-only modes READ and NOTNEEDED are supported");
   experiment.termUnit = UnitTable::kTerminalOut;
   GetExperimentName(programName, arguments, experiment.name, experiment.directory, experiment.asked);
   experiment.fileName = experiment.name + std::string(kExtension);
 
   int status = 0;
-  OPNEXP("READ", experiment.fileName, experiment.expUnit, status);
+  const bool editor = trimRight(programName) == "SETUPR";
+  if (editor && !HasRecordLayout(experiment.fileName)) {
+    // The store cannot open a file in an old physical layout: its end record
+    // cannot be found, and the editor is offered the repair straight away.
+    say(" *** ERROR - Experiment file is incomplete ***");
+    OfferRepair(experiment);
+  } else {
+    OPNEXP("READ", experiment.fileName, experiment.expUnit, status);
+  }
+  if (status != 0 && isMode(mode, "NEW")) {
+    CreateExperiment(experiment);
+    openListing(experiment.name, experiment.asked, listOption, experiment.listUnit);
+    return;
+  }
   if (status != 0) {
     if (isMode(mode, "NOTNEEDED"))
       say(" ERROR - File " + experiment.fileName + " is in error or else not accessible");
@@ -118,10 +136,17 @@ void STRTRN(std::string_view programName, std::string_view mode, std::string_vie
       say(" ERROR - File " + experiment.fileName + " does not exist - check your directory");
     StopOnIoError(status, experiment.expUnit);
   }
+  // Files older than the end record lack it by right; their upgrade adds it.
+  int version = 0;
+  readFileVersion(experiment.expUnit, version);
+  const bool predatesEndRecord = isWritingMode(mode) && version < kFirstVersionWithEndRecord;
   std::string value;
-  if (expStore().read(experiment.expUnit, kEndKey, value) != 0) {
+  if (expStore().read(experiment.expUnit, kEndKey, value) != 0 && !predatesEndRecord) {
     say(" *** ERROR - Experiment file is incomplete ***");
-    if (trimRight(programName) != "SETUPR") stopRun(" Run terminated in STRTRN", 1);
+    if (!editor) stopRun(" Run terminated in STRTRN", 1);
+    OfferRepair(experiment);
   }
+  if (trimRight(programName) == "LSQREF") CheckLeastSquaresData(experiment.expUnit);
+  if (isWritingMode(mode)) ReopenForWriting(mode, experiment);
   openListing(experiment.name, experiment.asked, listOption, experiment.listUnit);
 }

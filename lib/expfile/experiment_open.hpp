@@ -28,11 +28,13 @@ void GetExperimentName(std::string_view programName, const std::vector<std::stri
                        std::string& name, std::string& directory, bool& asked);
 
 // Opens the experiment file on FindFreeUnit from the proposed unit and checks
-// its version. Modes "READ" and "NOTNEEDED" open it read-only; other modes open
-// an existing file for reading and writing, "NEW" creating it when missing.
+// its version. Modes "READ" and "NOTNEEDED" open it read-only, and an old
+// version warns (the file is read as it is). Other modes open an existing file
+// for reading and writing ("NEW" creating a missing one with its version
+// record) and upgrade an old version (UpgradeExperimentFile; a failed upgrade
+// leaves the file as it was and stops with " Run terminated in OPNEXP").
 // status: 0 when opened, else the open's error number (unit then stays closed).
-// An old version warns (the file is read as it is); a later version stops the
-// run with "Program terminated in OPNEXP".
+// A later version stops the run with "Program terminated in OPNEXP".
 void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& status);
 
 // The listing choice: with asked false and listOption "LIST", the ".LST" file of
@@ -42,13 +44,17 @@ void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& 
 // input/output failure stop.
 void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit);
 
-// Opens the experiment for a program of this system. Mode "READ" (or
-// "NOTNEEDED"): the file is opened read-only and never changed. Fills
-// experiment (expUnit and listUnit are taken as proposals). Returns only when
-// the experiment is open; a missing file gives " ERROR - File <file> does not
-// exist - check your directory" and the input/output failure stop; a file
-// without the end record stops with " Run terminated in STRTRN" (not for the
-// program "SETUPR"). Other modes (creating, repairing, copying) are not part
-// of this library yet and end the run as an internal error.
+// Opens the experiment. Fills experiment (expUnit and listUnit are taken as
+// proposals) and returns only when the experiment is open; every failure ends
+// the run. The file is first opened read-only: a missing file gives " ERROR -
+// File <file> does not exist - check your directory" and the input/output
+// failure stop (mode "NEW" offers to create it instead); a file without the end
+// record stops with " Run terminated in STRTRN", except that the program
+// "SETUPR" is offered a repair, and in the writing modes a file older than
+// version 4 (which predates the end record) goes on to its upgrade. The
+// program "LSQREF" is refused an experiment without usable histograms.
+// Mode "READ" (or "NOTNEEDED") leaves the file open read-only and unchanged;
+// "COPY" replaces it by its compacted copy; any other mode reopens it for
+// writing, upgrading an old version (experiment_modes.hpp).
 void STRTRN(std::string_view programName, std::string_view mode, std::string_view listOption,
             const std::vector<std::string>& arguments, OpenExperiment& experiment);

@@ -2,6 +2,7 @@
 #include "expfile/histogram_records.hpp"
 
 #include "expfile/directory_records.hpp"  // HistogramKeyPrefix
+#include "expfile/exp_record.hpp"  // kValueLength
 #include "expfile/exp_store.hpp"
 #include "terminal/fixed_field.hpp"  // readIntField
 
@@ -16,7 +17,7 @@ std::string histogramKey(int histogram, std::string_view item) {
 }  // namespace
 
 int readHistogramRecord(int experimentUnit, int histogram, std::string_view item, std::string& value) {
-  value.assign(68, ' ');
+  value.assign(kValueLength, ' ');
   return expStore().read(experimentUnit, histogramKey(histogram, item), value);
 }
 

@@ -124,6 +124,6 @@ void UnitTable::write(int unit, std::string_view text) {
 }
 
 void FindFreeUnit(int& unit) {
-  if (unit < 11 || unit > 90) unit = 11;
+  if (unit < kFirstFreeUnit || unit > kLastProposedUnit) unit = kFirstFreeUnit;
   while (unit < UnitTable::kMaxUnit && unitTable().isOpen(unit)) ++unit;
 }

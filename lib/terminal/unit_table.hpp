@@ -64,4 +64,6 @@ UnitTable& unitTable();
 
 // From the proposed unit (or from 11 when it lies outside 11 to 90) upwards,
 // the first unit on which no file is open; returned in place.
+inline constexpr int kFirstFreeUnit = 11;
+inline constexpr int kLastProposedUnit = 90;
 void FindFreeUnit(int& unit);

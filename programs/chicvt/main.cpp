@@ -40,7 +40,7 @@ int readWholeFile(int unit, std::string& content) {
 void convertDataSet(const std::string& chiName) {
   static std::string content, records;
   static ChiProfile profile;
-  int unit = 11;
+  int unit = kFirstFreeUnit;
   FindFreeUnit(unit);
   if (unitTable().open(unit, chiName, "r") != 0) {
     say(" Error opening file " + chiName);

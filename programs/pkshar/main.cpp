@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxFiles = 10;
 constexpr int kScreen = UnitTable::kTerminalOut;
+constexpr int kFirstFileUnit = 20;  // where the search for a free unit starts
 
 // The first file's name up to and including its first "." (within the file
 // name, not its directories), followed by "TXT".
@@ -26,7 +27,7 @@ std::string outputName(const std::string& firstFile) {
 }
 
 ReflectionList readFile(const std::string& name, int fileNumber) {
-  int unit = 20;
+  int unit = kFirstFileUnit;
   FindFreeUnit(unit);
   const int status = unitTable().open(unit, name, "r");
   if (status != 0) ioErrorReport(unit, "cannot open the reflection list", name);
@@ -62,7 +63,7 @@ std::vector<ReflectionList> readAllFiles(std::string& firstName) {
 void writeFactors(const std::string& outName, const ReflectionList& first,
                   const std::vector<OverlapFactors>& factors) {
   const std::string partName = outName + ".part";
-  int unit = 20;
+  int unit = kFirstFileUnit;
   FindFreeUnit(unit);
   if (unitTable().openAtomic(unit, outName, partName) != 0)
     ioErrorReport(unit, "cannot create the output file", partName);

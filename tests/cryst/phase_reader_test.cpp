@@ -274,7 +274,7 @@ TEST_F(PhaseReader, DamagedPhasesAreRefusedWithTheReason) {
        1, "", "atom \"C5      \" (record CRS1  AT  5A) has the atom type \"N       \""},
       {"coordinate not a number", replaced(base, "CRS1  AT  1A", valueAt({{3, "C"}, {11, "0.1.2"}})), 1, 1, "",
        "record \"CRS1  AT  1A\" columns 11-20 (coordinate) is not a number"},
-      {"cell length not a number", replaced(base, "CRS1    ABC ", valueAt({{1, "five"}})), 1, 1, "", "columns 1-10"},
+      {"cell length not a number", replaced(base, "CRS1    ABC ", valueAt({{1, "five"}})), 1, 1, "", "columns 1-10 (cell length)"},
       {"atom count not a number", replaced(base, "CRS1   NATOM", valueAt({{1, "  3x"}})), 1, 1, "", "number of atoms"},
       {"peak height not a number", replaced(base, "CRS3  FPK  2", valueAt({{1, "0.3"}, {33, "high"}})), 3, 1, "FORA",
        "peak height"},

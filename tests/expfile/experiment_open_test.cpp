@@ -152,12 +152,20 @@ TEST_F(ExperimentOpenTest, RunsThatStop) {
         ::testing::ExitedWithCode(1), c.expected)
         << c.mode;
   }
-  // The program that repairs experiments is told, and goes on.
+  // The program that repairs experiments is told, and offered a repair;
+  // declined, the run stops (the repair itself: tests/expmaint).
   writeBytes("X.EXP", recordBytes(incomplete));
-  OpenExperiment experiment = proposals();
-  ::testing::internal::CaptureStdout();
-  STRTRN("SETUPR", "READ", "", {"x"}, experiment);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " *** ERROR - Experiment file is incomplete ***\n");
+  writeBytes("answers", "n\n");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        if (!std::freopen("answers", "r", stdin)) std::exit(8);
+        OpenExperiment experiment = proposals();
+        STRTRN("SETUPR", "READ", "", {"x"}, experiment);
+      },
+      ::testing::ExitedWithCode(1),
+      "^ \\*\\*\\* ERROR - Experiment file is incomplete \\*\\*\\*\n"
+      " Do you wish to try reformatting it \\(Y/<N>\\)\\? >STOP Run terminated in STRTRN statement executed\n$");
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// STRTRN's steps for creating, repairing, checking and reopening experiments.
+#include "expfile/experiment_modes.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "expfile/directory_records.hpp"  // ReadHistogramDirectory, kCurrentFileVersion
+#include "expfile/exp_record.hpp"
+#include "expfile/exp_store.hpp"
+#include "expfile/experiment_copy.hpp"
+#include "expfile/experiment_files.hpp"
+#include "expfile/experiment_open.hpp"
+#include "expfile/experiment_reformat.hpp"
+#include "terminal/fortran_format.hpp"  // fmtI, trimRight
+#include "terminal/listing.hpp"         // BuildDate
+#include "terminal/run_stop.hpp"
+#include "terminal/term_input.hpp"
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+constexpr std::string_view kVersionKey = "     VERSION";
+constexpr std::string_view kDescriptionKey = "      DESCR ";
+constexpr int kTitleLength = 66;
+
+void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
+
+// The upper-cased first character of the answer to a yes/no question.
+char yesNoAnswer(std::string_view prompt) {
+  std::string answer(TermInput::kAnswerLineLength, ' ');
+  termInput().nextItem(prompt, 0, answer);
+  UpperCase(answer, 1);
+  return answer[0];
+}
+
+}  // namespace
+
+int OpenNewExperimentFile(const std::string& fileName, int unit) {
+  if (access(fileName.c_str(), F_OK) == 0) return unitTable().open(unit, fileName, "r+b");
+  const std::string versionRecord =
+      physicalRecord(kVersionKey, fmtI(kCurrentFileVersion, 5) + "     " + BuildDate());
+  // "x": never over a file that appeared meanwhile.
+  if (const int error = unitTable().open(unit, fileName, "w+bx"); error != 0) return error;
+  std::FILE* stream = unitTable().file(unit);
+  if (std::fwrite(versionRecord.data(), 1, versionRecord.size(), stream) != versionRecord.size() ||
+      std::fflush(stream) != 0) {
+    const int error = errno ? errno : EIO;
+    unitTable().close(unit);
+    std::remove(fileName.c_str());
+    return error;
+  }
+  return 0;
+}
+
+void CreateExperiment(OpenExperiment& experiment) {
+  say(" Experiment - " + experiment.fileName + " - was not found in directory");
+  say(" " + experiment.directory);
+  if (yesNoAnswer("Do you wish to create it (Y/<N>)?") != 'Y') stopRun("Run terminated in STRTRN", 1);
+  // Only a file made here is removed should the run end before its title.
+  const bool creating = access(experiment.fileName.c_str(), F_OK) != 0;
+  int status = 0;
+  OPNEXP("NEW", experiment.fileName, experiment.expUnit, status);
+  if (status != 0) {
+    say(" ERROR - File " + experiment.fileName + " cannot be created: " + std::strerror(status));
+    StopOnIoError(status, experiment.expUnit);
+  }
+  if (creating)
+    holdScratchFile(experiment.fileName,
+                    " *** The new experiment " + experiment.fileName + " was not completed and is removed");
+  WRITEXP(experiment.expUnit, kEndKey, "  Last EXP file record");
+  say(" The new experiment - " + experiment.fileName + " - has been created.");
+  std::string title(kTitleLength, ' ');
+  termInput().ask(" Enter a title for this experiment|", title);
+  WRITEXP(experiment.expUnit, kDescriptionKey, "  " + title);
+  releaseScratchFile(experiment.fileName);
+}
+
+bool HasRecordLayout(const std::string& fileName) {
+  std::string bytes;
+  if (readWholeFile(fileName, bytes) != 0) return true;
+  std::vector<ExpKey> keys;
+  std::string fault;
+  return scanExperimentRecords(bytes, keys, fault) == 0;
+}
+
+void OfferRepair(OpenExperiment& experiment) {
+  if (yesNoAnswer("Do you wish to try reformatting it (Y/<N>)?") != 'Y') stopRun("Run terminated in STRTRN", 1);
+  if (expStore().isOpen(experiment.expUnit) || unitTable().isOpen(experiment.expUnit))
+    expStore().close(experiment.expUnit, "KEEP");
+  int status = ReformatExperiment(experiment.name);
+  if (status == 0) OPNEXP("READ", experiment.fileName, experiment.expUnit, status);
+  std::string value;
+  if (status != 0 || expStore().read(experiment.expUnit, kEndKey, value) != 0) {
+    say(" *** ERROR - Experiment file is still incomplete ***");
+    stopRun(" Run terminated in STRTRN", 1);
+  }
+}
+
+void CheckLeastSquaresData(int expUnit) {
+  int count = 0;
+  std::vector<std::string> types;
+  ReadHistogramDirectory(expUnit, count, types);
+  for (int h = 0; h < count && h < static_cast<int>(types.size()); ++h)
+    if (types[h][3] == ' ' || types[h][3] == 'D') return;
+  say(" *** ERROR - No data available for least squares");
+  stopRun(" Run terminated in STRTRN", 1);
+}
+
+void ReopenForWriting(std::string_view mode, OpenExperiment& experiment) {
+  if (access(experiment.fileName.c_str(), W_OK) != 0) {
+    const int error = errno;
+    say(" ERROR - File " + experiment.fileName + " cannot be opened for writing: " + std::strerror(error));
+    StopOnIoError(error, experiment.expUnit);
+  }
+  if (trimRight(mode) == "COPY") {
+    CopyExperiment(experiment.expUnit, "KEEP");
+    return;
+  }
+  expStore().close(experiment.expUnit, "KEEP");
+  int status = 0;
+  OPNEXP("SHARED", experiment.fileName, experiment.expUnit, status);
+  if (status != 0) {
+    say(" ERROR - File " + experiment.fileName + " cannot be opened for writing: " + std::strerror(status));
+    StopOnIoError(status, experiment.expUnit);
+  }
+}

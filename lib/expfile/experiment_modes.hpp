@@ -1,0 +1,46 @@
+// The steps STRTRN and OPNEXP take beyond the read-only path: creating a new
+// experiment, the repair offer to the experiment editor, the least-squares
+// program's data check, and reopening an experiment for writing (which
+// upgrades an old version) or as a compacted copy.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct OpenExperiment;
+
+// OPNEXP in mode "NEW": a missing file is created holding the version record
+// (6, five blanks, the build date); an existing file is opened as it is (never
+// stamped with a version it does not have). The file is then open for writing
+// on unit. 0: open; otherwise the errno of the failure (nothing is left).
+int OpenNewExperimentFile(const std::string& fileName, int unit);
+
+// STRTRN for a missing file in mode "NEW": says the file was not found, asks
+// "Do you wish to create it (Y/<N>)?" (any answer but "Y" stops with "Run
+// terminated in STRTRN"), creates it with the end record, says so and asks for
+// the title, which goes into the description record. Should the run end before
+// the title is written, the new file is removed.
+void CreateExperiment(OpenExperiment& experiment);
+
+// False when the file exists and is not a whole number of 82-byte records
+// ending in CR LF (an old physical layout the store cannot open); true
+// otherwise (a missing file too: opening it reports that).
+bool HasRecordLayout(const std::string& fileName);
+
+// STRTRN for the experiment editor when the end record is missing: asks "Do
+// you wish to try reformatting it (Y/<N>)?", reformats on "Y" and opens the
+// file again read-only (the file may be open on experiment.expUnit or not). Returns only with a complete file open; otherwise
+// " *** ERROR - Experiment file is still incomplete ***" (or the refusal) and
+// the stop " Run terminated in STRTRN" (exit status 1), the file as it was.
+void OfferRepair(OpenExperiment& experiment);
+
+// STRTRN for the least-squares program: stops with " *** ERROR - No data
+// available for least squares" when no histogram's type code has a blank or
+// "D" as its fourth character.
+void CheckLeastSquaresData(int expUnit);
+
+// STRTRN in a writing mode on a complete file open read-only: "COPY" replaces
+// it by its compacted copy (CopyExperiment, the old file kept); any other mode
+// reopens it for writing with OPNEXP in mode "SHARED", which upgrades an old
+// version. A file that cannot be written stops the run with a line naming it.
+void ReopenForWriting(std::string_view mode, OpenExperiment& experiment);

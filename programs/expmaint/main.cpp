@@ -1,0 +1,92 @@
+// EXPMAINT: upkeep of experiment files. Creates a new experiment, brings one
+// written by an older version up to the current one, compacts one (dropping
+// its deleted records) or repairs one that arrived without its end record. The
+// old file is always kept: as the next numbered backup NAME.Onn, or, after a
+// repair, as NAME.CRP. Every question goes through the answer reader, so a
+// recorded macro replays a run.
+//
+//   expmaint new|upgrade|compact|repair [NAME]
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expfile/directory_records.hpp"  // readFileVersion
+#include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
+#include "terminal/fortran_format.hpp"    // fmtI
+#include "terminal/listing.hpp"           // setProgramInvocation
+#include "terminal/run_stop.hpp"
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: expmaint COMMAND [NAME]\n"
+    "  new NAME       create the experiment NAME.EXP (asks for its title)\n"
+    "  upgrade NAME   bring NAME.EXP of an older version up to version 6\n"
+    "                 (the old file is kept as NAME.Onn)\n"
+    "  compact NAME   rewrite NAME.EXP without its deleted records\n"
+    "                 (the old file is kept as NAME.Onn)\n"
+    "  repair NAME    reformat NAME.EXP that lacks its end record because it\n"
+    "                 arrived as 80-byte records or as a text file\n"
+    "                 (the old file is kept as NAME.CRP)\n"
+    "Without NAME the name is asked for. An upgrade takes atom-type scattering\n"
+    "data from $telk/data/atmdata.dat. Exit status: 0 done, 1 failed (the\n"
+    "experiment is left as it was), 2 a command line that is not understood.\n";
+
+// One job: the mode STRTRN opens the experiment in, and the program it opens
+// it for (the repair is the experiment editor's offer).
+struct Job {
+  std::string_view command;
+  std::string_view mode;
+  std::string_view programName;
+};
+
+constexpr Job kJobs[] = {{"new", "NEW", "EXPMAINT"},
+                         {"upgrade", "SHARED", "EXPMAINT"},
+                         {"compact", "COPY", "EXPMAINT"},
+                         {"repair", "READ", "SETUPR"}};
+
+void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
+
+[[noreturn]] void usageStop(std::string_view complaint) {
+  if (!complaint.empty()) std::fprintf(stderr, "expmaint: %.*s\n", static_cast<int>(complaint.size()), complaint.data());
+  std::fputs(kUsage, stderr);
+  stopRun("", 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setProgramInvocation(argv[0]);
+  if (argc < 2) usageStop("");
+  const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    stopRun("");
+  }
+  const Job* job = nullptr;
+  for (const Job& candidate : kJobs)
+    if (candidate.command == command) job = &candidate;
+  if (!job) usageStop("unknown command \"" + std::string(command) + "\"");
+  if (argc > 3) usageStop("one experiment name at most");
+
+  const std::vector<std::string> arguments(argv + 2, argv + argc);
+  std::string name, directory;
+  bool asked = false;
+  GetExperimentName("EXPMAINT", arguments, name, directory, asked);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXP") == 0) name.resize(name.size() - 4);  // typed
+  if (job->command == "new" && access((name + ".EXP").c_str(), F_OK) == 0) {
+    say(" Experiment - " + name + ".EXP - exists already: nothing is created");
+    stopRun("Run terminated in EXPMAINT", 1);
+  }
+
+  OpenExperiment experiment;
+  STRTRN(job->programName, job->mode, "", {name}, experiment);
+  int version = 0;
+  readFileVersion(experiment.expUnit, version);
+  say(" " + experiment.fileName + " is complete, version" + fmtI(version, 2));
+  stopRun("");
+}
