@@ -3,6 +3,7 @@
 // neighbour-neighbour distance, and the uncertainty in degrees.
 #include "bond_angles.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

@@ -12,6 +12,7 @@
 #include "bondag/bond_angles.hpp"
 #include "bondag/bondag_listing.hpp"
 #include "bondag/control_record.hpp"
+#include "bondag/geom_cif.hpp"
 #include "bondag/distance_search.hpp"
 #include "bondag/lsq_controls_summary.hpp"  // printLsControls
 #include "cryst/phase_reader.hpp"
@@ -115,6 +116,7 @@ struct PhaseOutput {
   int phaseNumber;
   bool oncrMode;
   bool distanceHeadingShown = false;
+  PhaseGeometry geometry;  // for the phase's block of the geometry CIF
 };
 
 const std::string& atomLabel(const PhaseModel& phase, int atom) {
@@ -153,8 +155,9 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
                                         d.tableWasFull, d.distance, d.sigma, symmetry,
                                         printedCoordinates(out, centralXyz, d.position)}));
     const DistanceKey key{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode};
-    unitTable().writeLine(run.publicationUnit,
-                          publicationDistanceLine(run.saved.hasDistance(key), key, d.distance, d.sigma));
+    const bool publish = run.saved.hasDistance(key);
+    unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, key, d.distance, d.sigma));
+    out.geometry.addDistance(central, d, publish);
   }
   if (found.neighbours.full()) {
     pages.reserve(run.listUnit, 2);
@@ -186,8 +189,21 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
                                                    symmetry1, symmetry3}));
     const AngleKey key{out.phaseNumber, p.neighbourAtom, central,          q.neighbourAtom,
                        p.operatorCode,  p.translationCode, q.operatorCode, q.translationCode};
-    unitTable().writeLine(run.publicationUnit,
-                          publicationAngleLine(run.saved.hasAngle(key), key, angle.degrees, angle.sigma));
+    const bool publish = run.saved.hasAngle(key);
+    unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, key, angle.degrees, angle.sigma));
+    out.geometry.addAngle(central, neighbours, angle, publish);
+  }
+}
+
+// The phase's data block of the geometry CIF; a line on the listing counts
+// what a symmetry code could not express.
+void writeGeometryBlock(const BondagRun& run, const PhaseModel& phase, int phaseNumber, const PhaseGeometry& geometry) {
+  const bool compactAtoms = run.phaseTypes[static_cast<std::size_t>(phaseNumber - 1)] == kCompactAtomPhaseType;
+  const GeomCifBlock block = geomCifBlock(run.baseName, phaseNumber, phase, geometry, compactAtoms);
+  writeGeomCifBlock(run.geomCifUnit, block);
+  if (const std::string line = geomCifLeftOutLine(block); !line.empty()) {
+    listing().reserve(run.listUnit, 1);
+    unitTable().writeLine(run.listUnit, line);
   }
 }
 
@@ -196,7 +212,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   const GradientVariance variance = [&run](std::span<const float> gradient, std::span<const int> codes) {
     return gradientVariance(run.work, run.covariance, gradient, codes);
   };
-  PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR"};
+  PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR", false, {}};
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
       unitTable().write(run.termUnit, " Processing atom" + fmtI(central, 5) + "\r");
@@ -207,6 +223,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
     if (found.neighbours.count() >= 2)
       writeAngles(out, central, found.neighbours, computeAngles(phase, images, found.neighbours, variance));
   }
+  writeGeometryBlock(run, phase, phaseNumber, out.geometry);
 }
 
 // A control record whose cut-off is not a number: the run stops rather than
@@ -297,6 +314,23 @@ void closePublicationFile(BondagRun& run) {
   AtomicFile::Step step = AtomicFile::Step::Write;
   if (const int status = unitTable().commit(run.publicationUnit, &step); status != 0)
     ioErrorReport(run.publicationUnit,
+                  std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
+                      std::strerror(status),
+                  path);
+}
+
+void openGeometryCif(BondagRun& run) {
+  int unit = run.expUnit + 1;
+  if (const int status = openGeomCif(run.baseName, unit); status != 0)
+    ioErrorReport(unit, std::strerror(status), geomCifPath(run.baseName) + ".tmp");
+  run.geomCifUnit = unit;
+}
+
+void closeGeometryCif(BondagRun& run) {
+  const std::string path = geomCifPath(run.baseName);
+  AtomicFile::Step step = AtomicFile::Step::Write;
+  if (const int status = unitTable().commit(run.geomCifUnit, &step); status != 0)
+    ioErrorReport(run.geomCifUnit,
                   std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
                       std::strerror(status),
                   path);

@@ -31,6 +31,7 @@ struct BondagRun {
 
   SavedSelection saved;
   int publicationUnit = 0;
+  int geomCifUnit = 0;  // NAME_geom.cif, the run's distances and angles as a CIF
   // Per atom type, least distance of a Fourier peak; carried from phase to phase.
   std::array<float, kMaxAtomTypes> peakDistance{};
   bool firstPhase = true;
@@ -53,3 +54,9 @@ void processPhases(BondagRun& run);
 
 // The end marker; the new publication file replaces the old one.
 void closePublicationFile(BondagRun& run);
+
+// The geometry CIF beside the publication file: opened under a temporary name
+// before the phases (each phase adds its data block), renamed over the old
+// one when the run completes.
+void openGeometryCif(BondagRun& run);
+void closeGeometryCif(BondagRun& run);

@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
 
   readRunInputs(run);
   openPublicationFile(run);
+  openGeometryCif(run);
   processPhases(run);
   closePublicationFile(run);
+  closeGeometryCif(run);
   stopRun("BONDAG successful completion");
 }

@@ -1,0 +1,566 @@
+// BONDAG's geometry CIF: the data block of a phase built as text, and the
+// file it goes to.
+#include "bondag/geom_cif.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numeric>  // std::gcd
+#include <set>
+
+#include "cryst/space_group_symbol.hpp"  // classifySymbol
+#include "terminal/fortran_format.hpp"    // fmtI, trimRight
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+// --- Values ----------------------------------------------------------------
+
+// Characters a CIF 1.1 file may hold besides the line end: printable ASCII.
+bool printable(char c) { return c >= ' ' && c <= '~'; }
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool startsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[k])) != word[k]) return false;
+  return true;
+}
+
+// A value that needs no quotes: no blank, no character that starts another
+// token, not a reserved word, not the null values "." and "?".
+bool bareValue(std::string_view text) {
+  if (text.empty() || text == "." || text == "?") return false;
+  if (std::string_view("_#$'\"[];").find(text.front()) != std::string_view::npos) return false;
+  for (std::string_view word : {"data_", "save_", "loop_", "global_", "stop_"})
+    if (startsWithWord(text, word)) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) { return c == ' ' || !printable(c); });
+}
+
+// Digits of an uncertainty the listing shows as "**" (three or more), formed
+// as the notation forms them: s.u. * 10^decimals + 0.5, 10^decimals by
+// repeated multiplication in single precision. -1 when there are none.
+long overflowDigits(float sigma, int decimals) {
+  float scale = 1.0f;
+  for (int k = 0; k < decimals; ++k) scale *= 10.0f;
+  const float scaled = sigma * scale + 0.5f;
+  if (!std::isfinite(scaled) || scaled >= 2.0e9f) return -1;
+  return static_cast<long>(scaled);
+}
+
+// --- Cell ------------------------------------------------------------------
+
+// The cell values and s.u.s of the CIF: lengths as held; angles from their
+// cosines (the phase keeps no angles), s.u.(angle) = s.u.(cos)/sin(angle).
+// Decimals when there is no s.u.: 5 for lengths (as the cell record holds
+// them), 4 for angles.
+constexpr EsdStyle kCellLengthEsd{1.0e-4f, 1, 5, -1};
+constexpr EsdStyle kCellAngleEsd{1.0e-3f, 1, 5, -1};
+// Displacement parameters: 5 decimals without an s.u.
+constexpr EsdStyle kDisplacementEsd{1.0e-4f, 1, 3, -1};
+
+struct CellAngle {
+  float degrees, sigma;
+};
+
+CellAngle cellAngle(float cosine, float cosineSigma) {
+  // acos and sin in double on the single-precision cosine, rounded back.
+  const double radians = std::acos(std::clamp(static_cast<double>(cosine), -1.0, 1.0));
+  const double sine = std::sin(radians);
+  const double sigma = sine > 0.0 ? cosineSigma / sine : 0.0;
+  return {static_cast<float>(radians * kRadiansToDegrees), static_cast<float>(sigma * kRadiansToDegrees)};
+}
+
+const char* crystalSystem(int laueClass) {
+  if (laueClass <= 1) return "triclinic";
+  if (laueClass == 2) return "monoclinic";
+  if (laueClass == 3) return "orthorhombic";
+  if (laueClass <= 5) return "tetragonal";
+  if (laueClass <= 10) return "trigonal";
+  if (laueClass <= 12) return "hexagonal";
+  return "cubic";
+}
+
+// --- Symmetry --------------------------------------------------------------
+
+// An operation of the general-position list, as operator code names it.
+struct CodedOperation {
+  int centring;  // 0-based
+  int sign;      // +1 or -1
+  int op;        // 0-based
+};
+
+bool decodeOperator(const SpaceGroupInfo& group, int operatorCode, CodedOperation& result) {
+  const int magnitude = std::abs(operatorCode);
+  result = {magnitude / 100, operatorCode < 0 ? -1 : 1, magnitude % 100 - 1};
+  return operatorCode != 0 && result.op >= 0 && result.op < group.operatorCount && result.centring < group.centringCount &&
+         (result.sign > 0 || group.centric);
+}
+
+// A centring component in twelfths (1/2 is 6, 1/3 is 4, 2/3 is 8).
+int centringTwelfths(float component) { return static_cast<int>(std::lround(component * 12.0f)); }
+
+// Translation of +-(R*x + t) + c along axis i, in twelfths, not reduced.
+int totalTranslation(const SpaceGroupInfo& group, const CodedOperation& operation, int i) {
+  const SymOp& op = group.operators[operation.op];
+  return operation.sign * op.translation[i] + centringTwelfths(group.centring[operation.centring][i]);
+}
+
+// "+1/2", "-1/4", "+3/2", "" for 0.
+std::string fraction(int twelfths) {
+  if (twelfths == 0) return "";
+  const int divisor = std::gcd(std::abs(twelfths), 12);
+  std::string text = twelfths < 0 ? "-" : "+";
+  text += std::to_string(std::abs(twelfths) / divisor);
+  if (divisor != 12) text += "/" + std::to_string(12 / divisor);
+  return text;
+}
+
+// Operations that leave the point p (in 24ths of the cell edges) in place,
+// modulo whole cells: the order of its site-symmetry group.
+int siteOrder(const SpaceGroupInfo& group, const std::array<int, 3>& p) {
+  int order = 0;
+  for (int c = 0; c < group.centringCount; ++c)
+    for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
+      for (int k = 0; k < group.operatorCount; ++k) {
+        const SymOp& op = group.operators[k];
+        bool fixed = true;
+        for (int i = 0; i < 3 && fixed; ++i) {
+          int image = 2 * op.translation[i];
+          for (int j = 0; j < 3; ++j) image += op.rotation[i][j] * p[static_cast<std::size_t>(j)];
+          image = sign * image + 2 * centringTwelfths(group.centring[c][i]);
+          fixed = ((image - p[static_cast<std::size_t>(i)]) % 24 + 24) % 24 == 0;
+        }
+        if (fixed) ++order;
+      }
+  return order;
+}
+
+// The plane after the "/" of the first operator field ("N" of "P 42/n c m");
+// empty when there is none.
+char planeAfterSlash(std::string_view symbol) {
+  SymbolClass parsed;
+  if (classifySymbol(symbol, parsed) != 0) return SymbolFields::kEmpty;
+  for (int position = 1; position < 4; ++position)
+    if (parsed.fields.at(2, position) == '/') return parsed.fields.at(2, position + 1);
+  return SymbolFields::kEmpty;
+}
+
+// Whether a centrosymmetric group has a second origin choice, the first not
+// at an inversion centre. Tetragonal groups have one exactly when the plane
+// normal to the 4-axis is a glide (4/n, 42/n, 41/a); otherwise when some
+// point has a higher site symmetry than the inversion centre at the origin
+// (those points lie on the grid of eighths in every such group). Trigonal and
+// hexagonal groups have a single origin.
+bool originAwayFromInversion(const SpaceGroupInfo& group) {
+  if (!group.centric || (group.laueClass >= 6 && group.laueClass <= 12)) return false;
+  if (group.laueClass == 4 || group.laueClass == 5) {
+    const char plane = planeAfterSlash(group.symbol);
+    return plane != SymbolFields::kEmpty && plane != 'M';
+  }
+  const int originOrder = siteOrder(group, {0, 0, 0});
+  for (int x = 0; x < 24; x += 3)
+    for (int y = 0; y < 24; y += 3)
+      for (int z = 0; z < 24; z += 3)
+        if (siteOrder(group, {x, y, z}) > originOrder) return true;
+  return false;
+}
+
+// --- Atoms -----------------------------------------------------------------
+
+// The type the phase reader adds for Fourier peaks; its atoms have no record.
+constexpr std::string_view kPeakTypeName = "FrPk";
+
+bool isFourierPeak(const PhaseModel& phase, const AtomEntry& atom) {
+  if (atom.recordNumber != 0 || atom.typeIndex < 1 || atom.typeIndex > phase.typeCount()) return false;
+  return trimmed(phase.types[static_cast<std::size_t>(atom.typeIndex - 1)].name) == kPeakTypeName;
+}
+
+bool flaggedIsotropic(const AtomEntry& atom) { return !atom.uFlags.empty() && atom.uFlags.front() == 'I'; }
+
+// Printable ASCII with blanks and characters outside it made "_".
+std::string sanitised(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c == ' ' || !printable(c)) c = '_';
+  return result;
+}
+
+// CIF labels for the atoms (empty for Fourier peaks): the label without its
+// outer blanks, inner blanks as "_"; a blank label becomes "atom<seq>", and a
+// label already taken gets "_<seq>" until it is unique, as the geometry loops
+// need.
+std::vector<std::string> cifLabels(const PhaseModel& phase) {
+  std::vector<std::string> labels(phase.atoms.size());
+  std::set<std::string> taken;
+  for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
+    if (isFourierPeak(phase, phase.atoms[k])) continue;
+    const std::string sequence = std::to_string(k + 1);
+    std::string label = sanitised(trimmed(phase.atoms[k].label));
+    if (label.empty()) label = "atom" + sequence;
+    while (taken.count(label)) label += "_" + sequence;
+    taken.insert(label);
+    labels[k] = label;
+  }
+  return labels;
+}
+
+// --- Block -----------------------------------------------------------------
+
+// The text of a data block: single items with their values in one column,
+// loops with one row a line.
+struct BlockWriter {
+  static constexpr std::size_t kValueColumn = 34;  // 0-based: after the longest item name
+  std::string text;
+
+  void item(std::string_view name, std::string_view value) {
+    text += name;
+    text.append(name.size() < kValueColumn ? kValueColumn - name.size() : 1, ' ');
+    text += value;
+    text += '\n';
+  }
+  void loop(std::initializer_list<std::string_view> names) {
+    text += "\nloop_\n";
+    for (std::string_view name : names) {
+      text += name;
+      text += '\n';
+    }
+  }
+  void row(std::initializer_list<std::string_view> values) {
+    bool first = true;
+    for (std::string_view value : values) {
+      if (!first) text += ' ';
+      text += value;
+      first = false;
+    }
+    text += '\n';
+  }
+};
+
+// The experiment's name without its directory, as a CIF token can hold it.
+std::string experimentTitle(std::string_view experimentName) {
+  const std::size_t slash = experimentName.find_last_of('/');
+  if (slash != std::string_view::npos) experimentName.remove_prefix(slash + 1);
+  std::string name = sanitised(trimmed(experimentName));
+  return name.empty() ? "bondag" : name;
+}
+
+// data_<experiment>_phase<p>: printable, no blank, at most 75 characters
+// after "data_" (the CIF 1.1 limit).
+std::string blockName(std::string_view experimentName, int phaseNumber) {
+  const std::string suffix = "_phase" + std::to_string(phaseNumber);
+  constexpr std::size_t kMaxBlockCode = 75;
+  std::string name = experimentTitle(experimentName);
+  name.resize(std::min(name.size(), kMaxBlockCode - suffix.size()));
+  return "data_" + name + suffix;
+}
+
+void writeCell(BlockWriter& block, const PhaseModel& phase) {
+  const CellMetric& cell = phase.cell;
+  static constexpr std::string_view kLengths[3] = {"_cell_length_a", "_cell_length_b", "_cell_length_c"};
+  static constexpr std::string_view kAngles[3] = {"_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (int i = 0; i < 3; ++i) block.item(kLengths[i], cifNumber(cell.lengths[i], cell.lengthSigmas[i], kCellLengthEsd));
+  for (int i = 0; i < 3; ++i) {
+    const CellAngle angle = cellAngle(cell.angleCosines[i], cell.cosineSigmas[i]);
+    block.item(kAngles[i], cifNumber(angle.degrees, angle.sigma, kCellAngleEsd));
+  }
+}
+
+void writeSymmetry(BlockWriter& block, const SpaceGroupInfo& group) {
+  block.item("_space_group_crystal_system", crystalSystem(group.laueClass));
+  block.item("_space_group_name_H-M_alt", cifValue(hermannMauguinAlt(group)));
+  if (group.operatorCount < 1) return;  // a symbol that could not be interpreted
+  block.loop({"_space_group_symop_id", "_space_group_symop_operation_xyz"});
+  int id = 0;
+  for (int c = 0; c < group.centringCount; ++c)
+    for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
+      for (int k = 1; k <= group.operatorCount; ++k)
+        block.row({std::to_string(++id), symopText(group, sign * (100 * c + k))});
+}
+
+void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                    bool compactAtomRecords) {
+  block.loop({"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+              "_atom_site_fract_z", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type", "_atom_site_occupancy"});
+  for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
+    if (labels[k].empty()) continue;
+    const AtomEntry& atom = phase.atoms[k];
+    const bool iso = compactAtomRecords || flaggedIsotropic(atom);
+    const std::string u = iso ? cifNumber(atom.u[0], atom.uSigma[0], kDisplacementEsd)
+                              : cifNumber(equivalentU(phase.cell, atom.u), 0.0f, kDisplacementEsd);
+    block.row({cifValue(labels[k]), cifValue(sanitised(trimmed(atom.typeName))),
+               cifNumber(atom.xyz[0], atom.xyzSigma[0], kCoordinateEsd),
+               cifNumber(atom.xyz[1], atom.xyzSigma[1], kCoordinateEsd),
+               cifNumber(atom.xyz[2], atom.xyzSigma[2], kCoordinateEsd), u, iso ? "Uiso" : "Uani",
+               cifNumber(atom.fraction, atom.fractionSigma, kFractionEsd)});
+  }
+}
+
+void writeAnisotropic(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels) {
+  bool any = false;
+  for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
+    if (labels[k].empty() || flaggedIsotropic(phase.atoms[k])) continue;
+    if (!any)
+      block.loop({"_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33",
+                  "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"});
+    any = true;
+    const AtomEntry& atom = phase.atoms[k];
+    std::string values[6];
+    for (int i = 0; i < 6; ++i) values[i] = cifNumber(atom.u[i], atom.uSigma[i], kDisplacementEsd);
+    block.row({cifValue(labels[k]), values[0], values[1], values[2], values[3], values[4], values[5]});
+  }
+}
+
+// The CIF label of an atom; empty for a peak or a number out of range.
+const std::string& labelOf(const std::vector<std::string>& labels, int atom) {
+  static const std::string none;
+  if (atom < 1 || atom > static_cast<int>(labels.size())) return none;
+  return labels[static_cast<std::size_t>(atom - 1)];
+}
+
+const char* flag(bool publish) { return publish ? "yes" : "no"; }
+
+void writeBonds(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                const PhaseGeometry& geometry, GeomCifBlock& result) {
+  bool any = false;
+  for (const GeomBond& bond : geometry.bonds) {
+    const std::string& label1 = labelOf(labels, bond.central);
+    const std::string& label2 = labelOf(labels, bond.neighbour.atom);
+    if (label1.empty() || label2.empty()) continue;  // a Fourier peak
+    const std::string code = siteSymmetryCode(phase.spaceGroup, bond.neighbour.operatorCode, bond.neighbour.translation);
+    if (code.empty()) {
+      ++result.bondsLeftOut;
+      continue;
+    }
+    if (!any)
+      block.loop({"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_distance",
+                  "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"});
+    any = true;
+    block.row({cifValue(label1), cifValue(label2), cifNumber(bond.distance, bond.sigma, kDistanceEsd), code,
+               flag(bond.publish)});
+  }
+}
+
+void writeAngles(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                 const PhaseGeometry& geometry, GeomCifBlock& result) {
+  bool any = false;
+  for (const GeomAngle& angle : geometry.angles) {
+    const std::string& label1 = labelOf(labels, angle.atom1.atom);
+    const std::string& label2 = labelOf(labels, angle.central);
+    const std::string& label3 = labelOf(labels, angle.atom3.atom);
+    if (label1.empty() || label2.empty() || label3.empty()) continue;
+    const std::string code1 = siteSymmetryCode(phase.spaceGroup, angle.atom1.operatorCode, angle.atom1.translation);
+    const std::string code3 = siteSymmetryCode(phase.spaceGroup, angle.atom3.operatorCode, angle.atom3.translation);
+    if (code1.empty() || code3.empty()) {
+      ++result.anglesLeftOut;
+      continue;
+    }
+    if (!any)
+      block.loop({"_geom_angle_atom_site_label_1", "_geom_angle_atom_site_label_2", "_geom_angle_atom_site_label_3",
+                  "_geom_angle", "_geom_angle_site_symmetry_1", "_geom_angle_site_symmetry_3",
+                  "_geom_angle_publ_flag"});
+    any = true;
+    block.row({cifValue(label1), cifValue(label2), cifValue(label3), cifNumber(angle.degrees, angle.sigma, kAngleEsd),
+               code1, code3, flag(angle.publish)});
+  }
+}
+
+}  // namespace
+
+// --- Geometry of a phase -------------------------------------------------------
+
+void PhaseGeometry::addDistance(int central, const FoundDistance& found, bool publish) {
+  bonds.push_back({central, {found.neighbourAtom, found.operatorCode, found.translation}, found.distance, found.sigma,
+                   publish});
+}
+
+void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish) {
+  const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
+  const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
+  angles.push_back({{p.neighbourAtom, p.operatorCode, p.translation},
+                    central,
+                    {q.neighbourAtom, q.operatorCode, q.translation},
+                    angle.degrees,
+                    angle.sigma,
+                    publish});
+}
+
+// --- Parts of a block ----------------------------------------------------------
+
+std::string cifNumber(float value, float sigma, const EsdStyle& style) {
+  if (!std::isfinite(value)) return "?";
+  // The listing's notation without its field: wide enough for any value,
+  // no trailing blanks.
+  const EsdStyle unbounded{style.floor, style.minDecimals, 24, -1};
+  const std::string field = esdNotation(value, sigma, unbounded);
+  const std::size_t open = field.find('(');
+  // Without decimals the listing's value ends in a bare point ("109."): a CIF
+  // number needs none.
+  std::string number(trimmed(std::string_view(field).substr(0, open)));
+  if (!number.empty() && number.back() == '.') number.pop_back();
+  const std::string digits = field.substr(open + 1, field.size() - open - 2);
+  const bool numeric = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits == "0" || (!numeric && digits != "**")) return number;  // none, or a negative s.u.
+  if (numeric) return number + "(" + digits + ")";
+  const std::size_t point = number.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+  const long wide = overflowDigits(sigma, decimals);
+  return wide > 0 ? number + "(" + std::to_string(wide) + ")" : number;
+}
+
+std::string cifValue(std::string_view text) {
+  if (text.empty()) return "?";
+  if (bareValue(text)) return std::string(text);
+  std::string value(text);
+  for (char& c : value)
+    if (!printable(c)) c = '_';
+  // Quoted with the kind of quote the text does not hold; a text that holds
+  // both loses its single quotes.
+  if (value.find('\'') == std::string::npos) return "'" + value + "'";
+  if (value.find('"') == std::string::npos) return "\"" + value + "\"";
+  std::replace(value.begin(), value.end(), '\'', '_');
+  return "'" + value + "'";
+}
+
+std::string hermannMauguinAlt(const SpaceGroupInfo& group) {
+  std::string symbol(trimmed(trimRight(group.symbol)));
+  for (char& c : symbol)
+    if (c == '\t') c = ' ';
+  symbol = std::string(trimmed(symbol));
+  const bool rhombohedralAxes = group.laueClass == 6 || group.laueClass == 7;
+  const bool rLattice = !symbol.empty() && std::toupper(static_cast<unsigned char>(symbol.front())) == 'R';
+  if (rLattice && (rhombohedralAxes || group.lattice == kLatticeR)) {
+    // The axes word the interpreter reads ("R 3 m R", "R -3 H") gives way to
+    // the qualifier.
+    const std::size_t blank = symbol.find_last_of(' ');
+    if (blank != std::string::npos) {
+      const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[blank + 1])));
+      if (blank + 2 == symbol.size() && (last == 'R' || last == 'H')) symbol = std::string(trimmed(symbol.substr(0, blank)));
+    }
+    return symbol + (rhombohedralAxes ? ":R" : ":H");
+  }
+  if (originAwayFromInversion(group)) return symbol + ":2";
+  return symbol;
+}
+
+std::string symopText(const SpaceGroupInfo& group, int operatorCode) {
+  CodedOperation operation;
+  if (!decodeOperator(group, operatorCode, operation)) return "";
+  static constexpr char kAxes[3] = {'x', 'y', 'z'};
+  const SymOp& op = group.operators[operation.op];
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) text += ',';
+    bool first = true;
+    for (int j = 0; j < 3; ++j) {
+      const int coefficient = operation.sign * op.rotation[i][j];
+      if (coefficient == 0) continue;
+      if (coefficient < 0)
+        text += '-';
+      else if (!first)
+        text += '+';
+      text += kAxes[j];
+      first = false;
+    }
+    const std::string shift = fraction(totalTranslation(group, operation, i));
+    text += first && !shift.empty() && shift.front() == '+' ? shift.substr(1) : shift;
+    if (first && shift.empty()) text += '0';
+  }
+  return text;
+}
+
+int symopId(const SpaceGroupInfo& group, int operatorCode) {
+  CodedOperation operation;
+  if (!decodeOperator(group, operatorCode, operation)) return 0;
+  const int perCentring = (group.centric ? 2 : 1) * group.operatorCount;
+  return operation.centring * perCentring + (operation.sign < 0 ? group.operatorCount : 0) + operation.op + 1;
+}
+
+std::string siteSymmetryCode(const SpaceGroupInfo& group, int operatorCode, const std::array<int, 3>& translation) {
+  const int id = symopId(group, operatorCode);
+  if (id == 0) return "";
+  if (std::any_of(translation.begin(), translation.end(), [](int t) { return t < -4 || t > 4; })) return "";
+  if (id == 1 && translation == std::array<int, 3>{0, 0, 0}) return ".";
+  std::string code = std::to_string(id) + "_";
+  for (int t : translation) code += static_cast<char>('5' + t);
+  return code;
+}
+
+float equivalentU(const CellMetric& cell, const std::array<float, 6>& u) {
+  double length[3], cosine[3], sine[3];
+  for (int i = 0; i < 3; ++i) {
+    length[i] = cell.lengths[i];
+    cosine[i] = cell.angleCosines[i];
+    sine[i] = std::sqrt(std::max(0.0, 1.0 - cosine[i] * cosine[i]));
+  }
+  const double volumeFactor = std::sqrt(std::max(0.0, 1.0 - cosine[0] * cosine[0] - cosine[1] * cosine[1] -
+                                                          cosine[2] * cosine[2] + 2.0 * cosine[0] * cosine[1] * cosine[2]));
+  if (volumeFactor <= 0.0) return u[0];
+  // a* = sin(alpha)/(a V'), V' the volume of the cell with unit edges.
+  double reciprocal[3];
+  for (int i = 0; i < 3; ++i) reciprocal[i] = sine[i] / (length[i] * volumeFactor);
+  // a_i . a_j: a_1 . a_2 = ab cos(gamma), a_1 . a_3 = ac cos(beta), a_2 . a_3 = bc cos(alpha).
+  auto metric = [&](int i, int j) { return i == j ? length[i] * length[i] : length[i] * length[j] * cosine[3 - i - j]; };
+  // u[3] U12, u[4] U13, u[5] U23.
+  static constexpr int kPair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+  double sum = 0.0;
+  for (int k = 0; k < 6; ++k) {
+    const int i = kPair[k][0], j = kPair[k][1];
+    sum += (i == j ? 1.0 : 2.0) * u[static_cast<std::size_t>(k)] * reciprocal[i] * reciprocal[j] * metric(i, j);
+  }
+  return static_cast<float>(sum / 3.0);
+}
+
+// --- Block and file ------------------------------------------------------------
+
+GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
+                          const PhaseGeometry& geometry, bool compactAtomRecords) {
+  GeomCifBlock result;
+  BlockWriter block;
+  block.text = "\n" + blockName(experimentName, phaseNumber) + "\n";
+  const std::string_view phaseName = trimmed(trimRight(phase.name));
+  if (!phaseName.empty()) block.item("_pd_phase_name", cifValue(phaseName));
+  writeCell(block, phase);
+  writeSymmetry(block, phase.spaceGroup);
+  const std::vector<std::string> labels = cifLabels(phase);
+  if (std::any_of(labels.begin(), labels.end(), [](const std::string& label) { return !label.empty(); })) {
+    writeAtomSites(block, phase, labels, compactAtomRecords);
+    if (!compactAtomRecords) writeAnisotropic(block, phase, labels);
+  }
+  writeBonds(block, phase, labels, geometry, result);
+  writeAngles(block, phase, labels, geometry, result);
+  result.text = std::move(block.text);
+  return result;
+}
+
+std::string geomCifHeader(std::string_view experimentName) {
+  return "#\\#CIF_1.1\n"
+         "# Distances and angles of the experiment " +
+         experimentTitle(experimentName) +
+         " as BONDAG listed them, one data block per phase.\n"
+         "# Site symmetry n_klm: symmetry operation n applied to the atom site, then the\n"
+         "# lattice translation (k-5, l-5, m-5); \".\" for the atom site itself.\n";
+}
+
+std::string geomCifLeftOutLine(const GeomCifBlock& block) {
+  if (block.bondsLeftOut == 0 && block.anglesLeftOut == 0) return "";
+  return " Not in the CIF (a cell translation outside -4..4):" + fmtI(block.bondsLeftOut, 6) + " distances," +
+         fmtI(block.anglesLeftOut, 7) + " angles";
+}
+
+std::string geomCifPath(std::string_view baseName) { return std::string(baseName) + "_geom.cif"; }
+
+int openGeomCif(std::string_view baseName, int& unit) {
+  const std::string path = geomCifPath(baseName);
+  FindFreeUnit(unit);
+  if (const int status = unitTable().openAtomic(unit, path, path + ".tmp"); status != 0) return status;
+  unitTable().write(unit, geomCifHeader(baseName));
+  return 0;
+}
+
+void writeGeomCifBlock(int unit, const GeomCifBlock& block) { unitTable().write(unit, block.text); }

@@ -1,0 +1,129 @@
+// The geometry of a BONDAG run as a CIF (NAME_geom.cif, CIF 1.1): one data
+// block per processed phase with the cell, the symmetry operations the
+// operator codes name, the atom sites and the distances and angles of the
+// run, with their publication flags. Building the text is pure; the writer
+// puts it on a unit opened for whole-or-nothing output.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bondag/bond_angles.hpp"      // BondAngle
+#include "bondag/bondag_listing.hpp"   // EsdStyle
+#include "bondag/distance_search.hpp"  // FoundDistance, NeighbourTable
+#include "cryst/phase_model.hpp"
+
+// An atom as BONDAG reaches it: sequence number (1-based), the operator code
+// of its image and the lattice translation added to that image.
+struct GeomSite {
+  int atom = 0;
+  int operatorCode = 1;
+  std::array<int, 3> translation{};
+};
+
+// One distance line of the run: central atom to a neighbour image.
+struct GeomBond {
+  int central = 0;  // 1-based
+  GeomSite neighbour;
+  float distance = 0.0f, sigma = 0.0f;
+  bool publish = false;  // flagged "Y" in this run's publication file
+};
+
+// One angle line: atom 1 - central atom - atom 3.
+struct GeomAngle {
+  GeomSite atom1;
+  int central = 0;
+  GeomSite atom3;
+  float degrees = 0.0f, sigma = 0.0f;
+  bool publish = false;
+};
+
+// The distances and angles of one phase, in listing order.
+struct PhaseGeometry {
+  std::vector<GeomBond> bonds;
+  std::vector<GeomAngle> angles;
+
+  void addDistance(int central, const FoundDistance& found, bool publish);
+  // The angle between the kept neighbours angle.first and angle.second.
+  void addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish);
+  void clear() {
+    bonds.clear();
+    angles.clear();
+  }
+};
+
+// One data block and what could not go into it.
+struct GeomCifBlock {
+  std::string text;
+  // Left out because a cell translation lies outside -4..4 (a symmetry code
+  // n_klm has one digit per axis): distances, and angles with such a neighbour.
+  int bondsLeftOut = 0;
+  int anglesLeftOut = 0;
+};
+
+// The data block of one phase, named data_<experiment>_phase<p> (the file
+// name part of experimentName, characters a block name cannot hold replaced
+// by "_"). The cell's uncertainties are taken as the phase holds them, which
+// after cellBlock is how the lattice block shows them. Fourier peaks and every
+// distance or angle that involves one are left out: they are not atoms of the
+// model. An atom is isotropic when its flags begin with "I", and every atom
+// of a phase in compact atom records (which hold only Uiso) is.
+GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
+                          const PhaseGeometry& geometry, bool compactAtomRecords = false);
+
+// The lines that open the file: the CIF 1.1 magic comment and what the file is.
+std::string geomCifHeader(std::string_view experimentName);
+
+// The listing line that counts what a block left out; empty when nothing was.
+std::string geomCifLeftOutLine(const GeomCifBlock& block);
+
+// <base name>_geom.cif beside the publication file.
+std::string geomCifPath(std::string_view baseName);
+
+// --- Parts of a block, also used by the tests ------------------------------
+
+// "_space_group_name_H-M_alt" for the stored symbol: trimmed, an axes word
+// "R"/"H" of a rhombohedral symbol replaced by the qualifier ":R"/":H", and
+// ":2" added to a centrosymmetric group whose symbol alone would put the
+// origin elsewhere (origin choice 1, where a site of higher symmetry than the
+// inversion centre exists; the interpreter puts the inversion at the origin).
+std::string hermannMauguinAlt(const SpaceGroupInfo& group);
+
+// The operation that operator code names, as the distance search applies it:
+// +-(R*x + t) + c, translations added up but not reduced, e.g. "-x+1/2,y,-z".
+// Empty when the code names no operation of the group.
+std::string symopText(const SpaceGroupInfo& group, int operatorCode);
+
+// _space_group_symop_id of an operator code: centring vector outer, sign
+// (+, then - for a centrosymmetric group), operator inner, from 1. 0 when the
+// code names no operation of the group.
+int symopId(const SpaceGroupInfo& group, int operatorCode);
+
+// "." for the identity without translation, else "n_klm" (k = 5 + t1, ...);
+// empty when a translation lies outside -4..4 or the code names nothing.
+std::string siteSymmetryCode(const SpaceGroupInfo& group, int operatorCode, const std::array<int, 3>& translation);
+
+// Equivalent isotropic U of an anisotropic atom, U11 .. U23 as stored
+// (U^ij on the reciprocal-length-scaled axes):
+// U_eq = 1/3 sum_ij U^ij a*_i a*_j (a_i . a_j) (Fischer & Tillmanns, 1988).
+// Computed in double from the cell's lengths and cosines, rounded back.
+float equivalentU(const CellMetric& cell, const std::array<float, 6>& u);
+
+// A number with its s.u. in CIF notation, the digits chosen as the listing's
+// uncertainty notation of that kind chooses them ("1.5234(12)"); no brackets
+// when the s.u. rounds to 0 or is not a number; "?" for a value that is not a
+// number.
+std::string cifNumber(float value, float sigma, const EsdStyle& style);
+
+// A text as one CIF value: bare when it can be, else in quotes ("?" when empty).
+std::string cifValue(std::string_view text);
+
+// --- The file ----------------------------------------------------------------
+
+// Opens <base name>_geom.cif for whole-or-nothing output on a free unit (the
+// text goes to "<path>.tmp" until the commit) and writes the header.
+// 0: opened; otherwise the errno of the failure.
+int openGeomCif(std::string_view baseName, int& unit);
+void writeGeomCifBlock(int unit, const GeomCifBlock& block);

@@ -1,0 +1,382 @@
+#!/usr/bin/python3
+"""Checks BONDAG's geometry CIFs (NAME_geom.cif) independently of BONDAG.
+
+Every file must parse with gemmi's CIF reader. In every data block, every bond
+and angle is recomputed from the block's own cell, atom sites, symmetry
+operations and site-symmetry codes (n_klm: operation n, then the translation
+k-5, l-5, m-5) and compared with the listed value: within 2e-4 A or the
+printed s.u., whichever is larger; angles within 0.02 deg or the s.u., and
+0.25 deg within 1 deg of 0 or 180 (coordinates in the CIF are rounded to their
+s.u.s). The symmetry loop must be a group whose operation 1 is the identity;
+where gemmi knows the H-M name, its operations must be the loop's (modulo
+whole cells); U_iso_or_equiv of an anisotropic atom must be its U_eq.
+
+Options:
+  --names               every H-M name must be known to gemmi
+  --allow-name NAME     an H-M name that may be unknown to gemmi or mean other
+                        operations (a setting the interpreter places at another
+                        origin than the Tables); may be repeated
+  --publication FILE    the run's publication file: each block's bonds and
+                        angles must be its distance and angle lines of that
+                        phase, in order, less the lines that involve a Fourier
+                        peak or a translation outside -4..4, with the same
+                        values and publ_flag yes exactly where the flag is Y
+
+Usage: check_geom_cif.py [--names] [--allow-name NAME] [--publication NAME.BONDAG] FILE.cif ...
+Exit status 0 when everything holds, 1 otherwise (the faults are listed).
+"""
+import math
+import re
+import sys
+
+import gemmi
+
+DISTANCE_TOLERANCE = 2e-4
+ANGLE_TOLERANCE = 0.02
+LINEAR_ANGLE_TOLERANCE = 0.25
+SITE_CODE = re.compile(r"^(\d+)_([1-9])([1-9])([1-9])$")
+NUMBER = re.compile(r"^([-+]?\d*\.?\d*)(?:\((\d+)\))?$")
+
+
+class Faults:
+    def __init__(self):
+        self.items = []
+
+    def add(self, where, text):
+        self.items.append("%s: %s" % (where, text))
+
+
+def number(text):
+    """(value, s.u.) of a CIF number; the s.u. is 0 when none is given."""
+    match = NUMBER.match(text)
+    if not match or match.group(1) in ("", ".", "-", "+"):
+        raise ValueError("not a number: %r" % text)
+    value_text, su_text = match.groups()
+    decimals = len(value_text.split(".")[1]) if "." in value_text else 0
+    su = int(su_text) * 10.0 ** -decimals if su_text else 0.0
+    return float(value_text), su, decimals
+
+
+def column(block, tag):
+    """The values of a tag, unquoted; the null values "." and "?" as they stand."""
+    values = block.find_values(tag)
+    raw = [values[i] for i in range(len(values))] if values else []
+    return [value if value in (".", "?") else gemmi.cif.as_string(value) for value in raw]
+
+
+class Geometry:
+    """The metric of a block's cell and the positions its codes name."""
+
+    def __init__(self, cell, operations, sites):
+        a, b, c, alpha, beta, gamma = cell
+        ca, cb, cg = (math.cos(math.radians(t)) for t in (alpha, beta, gamma))
+        self.metric = [[a * a, a * b * cg, a * c * cb], [a * b * cg, b * b, b * c * ca], [a * c * cb, b * c * ca, c * c]]
+        self.operations = operations  # id -> gemmi.Op
+        self.sites = sites  # label -> (x, y, z)
+
+    def position(self, label, code):
+        xyz = self.sites[label]
+        if code == ".":
+            return list(xyz)
+        match = SITE_CODE.match(code)
+        if not match:
+            raise KeyError("site symmetry %r" % code)
+        op = self.operations[int(match.group(1))]
+        moved = op.apply_to_xyz(list(xyz))
+        return [moved[i] + int(match.group(i + 2)) - 5 for i in range(3)]
+
+    def distance(self, p, q):
+        d = [p[i] - q[i] for i in range(3)]
+        return math.sqrt(max(0.0, sum(d[i] * self.metric[i][j] * d[j] for i in range(3) for j in range(3))))
+
+    def angle(self, p, centre, q):
+        u = [p[i] - centre[i] for i in range(3)]
+        v = [q[i] - centre[i] for i in range(3)]
+        dot = sum(u[i] * self.metric[i][j] * v[j] for i in range(3) for j in range(3))
+        norm = self.distance(p, centre) * self.distance(q, centre)
+        return math.degrees(math.acos(max(-1.0, min(1.0, dot / norm)))) if norm > 0 else 0.0
+
+
+def reduced(op):
+    """An operation as rotation and translation modulo whole cells, hashable."""
+    rot = tuple(tuple(row) for row in op.rot)
+    return rot, tuple(t % gemmi.Op.DEN for t in op.tran)
+
+
+def check_symmetry(where, block, faults):
+    ids = column(block, "_space_group_symop_id")
+    texts = column(block, "_space_group_symop_operation_xyz")
+    operations = {}
+    for expected, (ident, text) in enumerate(zip(ids, texts), 1):
+        if ident != str(expected):
+            faults.add(where, "symop ids are not 1, 2, ... (%s at place %d)" % (ident, expected))
+        operations[int(ident)] = gemmi.Op(text)
+    if not operations:
+        return operations
+    if operations[1].triplet() != "x,y,z":
+        faults.add(where, "operation 1 is %s, not the identity" % operations[1].triplet())
+    loop_set = {reduced(op) for op in operations.values()}
+    if len(loop_set) != len(operations):
+        faults.add(where, "two symmetry operations are the same modulo whole cells")
+    for p in operations.values():
+        for q in operations.values():
+            if reduced(p * q) not in loop_set:
+                faults.add(where, "the operations are not a group: %s * %s" % (p.triplet(), q.triplet()))
+                return operations
+    return operations
+
+
+def check_name(where, block, operations, options, faults):
+    name = block.find_value("_space_group_name_H-M_alt")
+    if name is None:
+        faults.add(where, "no _space_group_name_H-M_alt")
+        return
+    name = gemmi.cif.as_string(name)
+    if name in options["allowed"]:
+        return
+    group = gemmi.find_spacegroup_by_name(name)
+    if group is None:
+        if options["names"]:
+            faults.add(where, "gemmi does not know the H-M name %r" % name)
+        return
+    named = {reduced(op) for op in group.operations()}
+    listed = {reduced(op) for op in operations.values()}
+    if named != listed:
+        faults.add(where, "H-M name %r means other operations than the symop loop (%s)" % (name, group.xhm()))
+
+
+def read_sites(where, block, faults):
+    labels = column(block, "_atom_site_label")
+    if len(set(labels)) != len(labels):
+        faults.add(where, "atom site labels are not unique")
+    sites, order = {}, []
+    coordinates = [column(block, "_atom_site_fract_" + axis) for axis in "xyz"]
+    for k, label in enumerate(labels):
+        sites[label] = tuple(number(coordinates[i][k])[0] for i in range(3))
+        order.append(label)
+    return sites, order
+
+
+def check_equivalent_u(where, block, cell, faults):
+    """U_iso_or_equiv of a Uani atom against 1/3 sum U^ij a*_i a*_j a_i.a_j."""
+    labels = column(block, "_atom_site_label")
+    kinds = column(block, "_atom_site_adp_type")
+    listed = dict(zip(labels, column(block, "_atom_site_U_iso_or_equiv")))
+    aniso = column(block, "_atom_site_aniso_label")
+    uij = [column(block, "_atom_site_aniso_U_" + s) for s in ("11", "22", "33", "12", "13", "23")]
+    unit_cell = gemmi.UnitCell(*cell)
+    reciprocal = unit_cell.reciprocal()
+    star = (reciprocal.a, reciprocal.b, reciprocal.c)
+    a, b, c, alpha, beta, gamma = cell
+    dots = {(0, 0): a * a, (1, 1): b * b, (2, 2): c * c, (0, 1): a * b * math.cos(math.radians(gamma)),
+            (0, 2): a * c * math.cos(math.radians(beta)), (1, 2): b * c * math.cos(math.radians(alpha))}
+    pairs = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
+    anisotropic = {label for label, kind in zip(labels, kinds) if kind == "Uani"}
+    if anisotropic != set(aniso):
+        faults.add(where, "the aniso loop does not hold exactly the Uani atoms")
+    for k, label in enumerate(aniso):
+        u = [number(uij[m][k])[0] for m in range(6)]
+        ueq = sum((1 if i == j else 2) * u[m] * star[i] * star[j] * dots[(i, j)] for m, (i, j) in enumerate(pairs)) / 3
+        value, _, decimals = number(listed[label])
+        if abs(value - ueq) > 0.5 * 10.0 ** -decimals + 2e-5:
+            faults.add(where, "U_eq of %s is %s, recomputed %.6f" % (label, listed[label], ueq))
+
+
+def angle_tolerance(value, su):
+    near_linear = value < 1.0 or value > 179.0
+    return max(LINEAR_ANGLE_TOLERANCE if near_linear else ANGLE_TOLERANCE, su)
+
+
+def check_geometry(where, block, geometry, faults):
+    bonds = list(zip(*(column(block, "_geom_bond_" + tag) for tag in
+                       ("atom_site_label_1", "atom_site_label_2", "distance", "site_symmetry_2", "publ_flag"))))
+    for label1, label2, text, code, flag in bonds:
+        try:
+            value, su, _ = number(text)
+            found = geometry.distance(geometry.position(label1, "."), geometry.position(label2, code))
+        except (KeyError, ValueError) as error:
+            faults.add(where, "bond %s-%s %s: %s" % (label1, label2, code, error))
+            continue
+        if abs(found - value) > max(DISTANCE_TOLERANCE, su):
+            faults.add(where, "bond %s-%s %s is %s, recomputed %.5f" % (label1, label2, code, text, found))
+        if flag not in ("yes", "no"):
+            faults.add(where, "bond publ_flag %r" % flag)
+    angles = list(zip(*(column(block, "_geom_angle" + tag) for tag in
+                        ("_atom_site_label_1", "_atom_site_label_2", "_atom_site_label_3", "",
+                         "_site_symmetry_1", "_site_symmetry_3", "_publ_flag"))))
+    for label1, label2, label3, text, code1, code3, flag in angles:
+        try:
+            value, su, _ = number(text)
+            found = geometry.angle(geometry.position(label1, code1), geometry.position(label2, "."),
+                                   geometry.position(label3, code3))
+        except (KeyError, ValueError) as error:
+            faults.add(where, "angle %s-%s-%s: %s" % (label1, label2, label3, error))
+            continue
+        if abs(found - value) > angle_tolerance(value, su):
+            faults.add(where, "angle %s-%s-%s (%s, %s) is %s, recomputed %.3f" %
+                       (label1, label2, label3, code1, code3, text, found))
+        if flag not in ("yes", "no"):
+            faults.add(where, "angle publ_flag %r" % flag)
+    return len(bonds), len(angles)
+
+
+# --- The publication file ------------------------------------------------------
+
+def read_publication(path):
+    """{phase: (distance lines, angle lines)}; a line is (flag, numbers, value, su)."""
+    phases = {}
+    with open(path) as lines:
+        for line in lines:
+            line = line.rstrip("\n")
+            if len(line) < 45 or line[0] not in "YNyn":
+                continue
+            phase, kind = int(line[1:3]), int(line[3:5])
+            count = 4 if kind == 0 else 7
+            numbers = tuple(int(line[25 + 5 * k:30 + 5 * k]) for k in range(count))
+            entry = (line[0].upper(), numbers, float(line[5:15]), float(line[15:25]))
+            phases.setdefault(phase, ([], []))[kind].append(entry)
+    return phases
+
+
+def operator_codes(operations):
+    """symop id -> operator code, from the loop's order: centring vector outer,
+    sign (+, then -), operator inner."""
+    identity = ((gemmi.Op.DEN, 0, 0), (0, gemmi.Op.DEN, 0), (0, 0, gemmi.Op.DEN))
+    inversion = tuple(tuple(-v for v in row) for row in identity)
+    rotations = [tuple(tuple(row) for row in op.rot) for op in operations.values()]
+    centrings = rotations.count(identity)
+    signs = 2 if inversion in rotations else 1
+    per_sign = len(operations) // (centrings * signs)
+    codes = {}
+    for ident in operations:
+        centring, rest = divmod(ident - 1, per_sign * signs)
+        sign, operator = divmod(rest, per_sign)
+        codes[ident] = (-1 if sign else 1) * (100 * centring + operator + 1)
+    return codes
+
+
+def symmetry_key(code, codes):
+    """(operator code, translation code) of a site-symmetry code."""
+    if code == ".":
+        return 1, 555
+    match = SITE_CODE.match(code)
+    t = [int(match.group(i)) - 5 for i in (2, 3, 4)]
+    return codes[int(match.group(1))], 100 * t[0] + 10 * t[1] + t[2] + 555
+
+
+def writable(translation_code):
+    """Whether a translation code's t1, t2, t3 all lie in -4..4. The code holds
+    translations from -5 to 5 without doubt; beyond that it is ambiguous, and
+    a case with such translations cannot be checked against the publication
+    file."""
+    rest = translation_code - 555
+    for _ in range(3):
+        t = (rest + 5) % 10 - 5
+        if t < -4 or t > 4:
+            return False
+        rest = (rest - t) // 10
+    return rest == 0
+
+
+def same_value(cif_text, published):
+    value, _, decimals = number(cif_text)
+    return abs(value - published) <= 0.5 * 10.0 ** -decimals + 1e-5
+
+
+def check_publication(where, block, operations, order, lines, faults):
+    """The block's rows against the phase's publication lines."""
+    distances, angles = lines
+    sequence = {label: k + 1 for k, label in enumerate(order)}
+    atoms = len(order)  # Fourier peaks come last and are not in the CIF
+    codes = operator_codes(operations) if operations else {}
+    expected = [d for d in distances if max(d[1][0], d[1][1]) <= atoms and writable(d[1][3])]
+    rows = list(zip(*(column(block, "_geom_bond_" + tag) for tag in
+                      ("atom_site_label_1", "atom_site_label_2", "distance", "site_symmetry_2", "publ_flag"))))
+    if len(rows) != len(expected):
+        faults.add(where, "%d bonds, the publication file has %d to write" % (len(rows), len(expected)))
+    for (label1, label2, text, code, flag), (pub_flag, numbers, value, _) in zip(rows, expected):
+        key = (sequence.get(label1), sequence.get(label2)) + symmetry_key(code, codes)
+        if key != numbers or not same_value(text, value) or (flag == "yes") != (pub_flag == "Y"):
+            faults.add(where, "bond %s %s %s %s %s against publication line %s %s %.5f" %
+                       (label1, label2, text, code, flag, pub_flag, numbers, value))
+    expected = [a for a in angles if max(a[1][0], a[1][1], a[1][2]) <= atoms and writable(a[1][4]) and
+                writable(a[1][6])]
+    rows = list(zip(*(column(block, "_geom_angle" + tag) for tag in
+                      ("_atom_site_label_1", "_atom_site_label_2", "_atom_site_label_3", "",
+                       "_site_symmetry_1", "_site_symmetry_3", "_publ_flag"))))
+    if len(rows) != len(expected):
+        faults.add(where, "%d angles, the publication file has %d to write" % (len(rows), len(expected)))
+    for (label1, label2, label3, text, code1, code3, flag), (pub_flag, numbers, value, _) in zip(rows, expected):
+        key = ((sequence.get(label1), sequence.get(label2), sequence.get(label3)) + symmetry_key(code1, codes) +
+               symmetry_key(code3, codes))
+        if key != numbers or not same_value(text, value) or (flag == "yes") != (pub_flag == "Y"):
+            faults.add(where, "angle %s %s %s %s %s %s %s against publication line %s %s %.4f" %
+                       (label1, label2, label3, text, code1, code3, flag, pub_flag, numbers, value))
+
+
+# --- Files -------------------------------------------------------------------------
+
+def check_block(path, block, options, publication, faults):
+    where = "%s, %s" % (path, block.name)
+    cell = []
+    for tag in ("length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"):
+        text = block.find_value("_cell_" + tag)
+        if text is None:
+            faults.add(where, "no _cell_" + tag)
+            return 0, 0
+        cell.append(number(text)[0])
+    operations = check_symmetry(where, block, faults)
+    check_name(where, block, operations, options, faults)
+    sites, order = read_sites(where, block, faults)
+    check_equivalent_u(where, block, cell, faults)
+    if sites:
+        structure = gemmi.make_small_structure_from_block(block)
+        if len(structure.sites) != len(sites):
+            faults.add(where, "gemmi reads %d sites of %d" % (len(structure.sites), len(sites)))
+    counts = check_geometry(where, block, Geometry(cell, operations, sites), faults)
+    if publication is not None:
+        match = re.search(r"_phase(\d+)$", block.name)
+        lines = publication.get(int(match.group(1)), ([], [])) if match else ([], [])
+        check_publication(where, block, operations, order, lines, faults)
+    return counts
+
+
+def main(arguments):
+    options = {"names": False, "allowed": set()}
+    publication = None
+    paths = []
+    while arguments:
+        argument = arguments.pop(0)
+        if argument == "--names":
+            options["names"] = True
+        elif argument == "--allow-name":
+            options["allowed"].add(arguments.pop(0))
+        elif argument == "--publication":
+            publication = read_publication(arguments.pop(0))
+        else:
+            paths.append(argument)
+    if not paths:
+        print(__doc__)
+        return 2
+    faults = Faults()
+    blocks = bonds = angles = 0
+    for path in paths:
+        try:
+            document = gemmi.cif.read_file(path)
+        except Exception as error:  # a syntax error names the line
+            faults.add(path, "not readable as CIF: %s" % error)
+            continue
+        for block in document:
+            b, a = check_block(path, block, options, publication, faults)
+            blocks, bonds, angles = blocks + 1, bonds + b, angles + a
+    for fault in faults.items[:50]:
+        print(fault)
+    if len(faults.items) > 50:
+        print("... and %d more" % (len(faults.items) - 50))
+    print("%d file(s), %d block(s), %d bonds, %d angles checked; %d fault(s)" %
+          (len(paths), blocks, bonds, angles, len(faults.items)))
+    return 1 if faults.items else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
