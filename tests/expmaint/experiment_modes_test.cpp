@@ -74,14 +74,14 @@ const RecordList kCurrentFile = {{"     VERSION", "    6     Mon Jan  1 00:00:00
 
 TEST_F(ExperimentModesTest, NewExperimentAnsweredNo) {
   const std::string out = strtrnInChild("EXPMAINT", "NEW", "n\n", 1, "^STOP Run terminated in STRTRN statement executed\n$");
-  EXPECT_EQ(out, " Experiment - X.EXP - was not found in directory\n " + dir_ +
+  EXPECT_EQ(out, " Experiment - X.EXP - was not found in directory\n " + scratch_.path().string() +
                      "\n Do you wish to create it (Y/<N>)? >");
   EXPECT_TRUE(fileNames().empty());
 }
 
 TEST_F(ExperimentModesTest, NewExperimentAnsweredYes) {
   const std::string out = strtrnInChild("EXPMAINT", "NEW", "y\nQuartz at 20 K\n", 0, "");
-  EXPECT_EQ(out, " Experiment - X.EXP - was not found in directory\n " + dir_ +
+  EXPECT_EQ(out, " Experiment - X.EXP - was not found in directory\n " + scratch_.path().string() +
                      "\n Do you wish to create it (Y/<N>)? >"
                      " The new experiment - X.EXP - has been created.\n"
                      "  Enter a title for this experiment\n   >");
