@@ -3,6 +3,8 @@
 // edit descriptors the layouts are written with).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "bondag/bondag_listing.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "../common/scratch_directory.hpp"
+#include "common/scratch_directory.hpp"
 #include "bondag/publication_file.hpp"
 #include "terminal/unit_table.hpp"
 
