@@ -32,11 +32,10 @@ BondAngle angleBetween(const CellMetric& cell, const PhaseImages& images, const 
                        int q, const GradientVariance& variance) {
   const NeighbourEntry& first = table.entries[p];
   const NeighbourEntry& second = table.entries[q];
-  const float a = cell.lengths[0], b = cell.lengths[1], c = cell.lengths[2];
   const float ca = cell.angleCosines[0], cb = cell.angleCosines[1], cg = cell.angleCosines[2];
   const float dp = first.distance, dq = second.distance;
 
-  float delta[3];
+  Vec3 delta;
   for (int k = 0; k < 3; ++k) delta[k] = cell.lengths[k] * (first.position[k] - second.position[k]);
   const float d1 = delta[0], d2 = delta[1], d3 = delta[2];
   float square = d1 * d1 + d2 * d2 + d3 * d3 + 2.0f * (d2 * d3 * ca + d1 * d3 * cb + d1 * d2 * cg);
@@ -48,16 +47,12 @@ BondAngle angleBetween(const CellMetric& cell, const PhaseImages& images, const 
   angle.second = q;
   float cosine = (dp * dp + dq * dq - square) / (2.0f * dp * dq);
 
-  // Gradient h of the neighbour-neighbour distance d.
+  // Gradient h of the neighbour-neighbour distance d: the cell part as for any
+  // distance, u the pull on the first neighbour's position.
+  const std::array<float, 9> separation = separationGradient(cell, delta, d);
   std::array<float, 15> h{};
-  h[0] = d1 * (d1 + d2 * cg + d3 * cb) / (d * a);
-  h[1] = d2 * (d2 + d1 * cg + d3 * ca) / (d * b);
-  h[2] = d3 * (d3 + d1 * cb + d2 * ca) / (d * c);
-  h[3] = d2 * d3 / d;
-  h[4] = d1 * d3 / d;
-  h[5] = d1 * d2 / d;
-  const Vec3 u{a * (d1 + d2 * cg + d3 * cb) / d, b * (d2 + d1 * cg + d3 * ca) / d,
-               c * (d3 + d1 * cb + d2 * ca) / d};
+  std::copy(separation.begin(), separation.begin() + 6, h.begin());
+  const Vec3 u{separation[6], separation[7], separation[8]};
   const Mat3& rotationP = images.gradientRotations[std::abs(first.operatorCode) % 100 - 1];
   const Mat3& rotationQ = images.gradientRotations[std::abs(second.operatorCode) % 100 - 1];
   rotateInto(rotationP, u, first.operatorCode > 0 ? 1.0f : -1.0f, &h[9]);

@@ -184,7 +184,7 @@ float largestCutoff(const PhaseModel& phase, const DistAngleControl& control) {
 
 // Delta = (a*(x_i - X'1), b*(y_i - X'2), c*(z_i - X'3)) and D, as the listing has always computed them.
 struct Separation {
-  float delta[3];
+  Vec3 delta;
   float distance;
 };
 
@@ -278,19 +278,9 @@ std::vector<Hit> distancesAround(const PhaseModel& phase, const PhaseImages& ima
 // rotation the neighbour atom's own coordinates.
 std::array<float, 12> distanceGradient(const CellMetric& cell, const Separation& s, const Mat3& rotationTranspose,
                                        int operatorCode) {
-  const float a = cell.lengths[0], b = cell.lengths[1], c = cell.lengths[2];
-  const float ca = cell.angleCosines[0], cb = cell.angleCosines[1], cg = cell.angleCosines[2];
-  const float d1 = s.delta[0], d2 = s.delta[1], d3 = s.delta[2], dist = s.distance;
+  const std::array<float, 9> cellAndCentral = separationGradient(cell, s.delta, s.distance);
   std::array<float, 12> g{};
-  g[0] = d1 * (d1 + d2 * cg + d3 * cb) / (dist * a);
-  g[1] = d2 * (d2 + d1 * cg + d3 * ca) / (dist * b);
-  g[2] = d3 * (d3 + d1 * cb + d2 * ca) / (dist * c);
-  g[3] = d2 * d3 / dist;
-  g[4] = d1 * d3 / dist;
-  g[5] = d1 * d2 / dist;
-  g[6] = a * (d1 + d2 * cg + d3 * cb) / dist;
-  g[7] = b * (d2 + d1 * cg + d3 * ca) / dist;
-  g[8] = c * (d3 + d1 * cb + d2 * ca) / dist;
+  std::copy(cellAndCentral.begin(), cellAndCentral.end(), g.begin());
   // X' moves against x_i in Delta; the inverted image moves against x_j.
   Vec3 v;
   for (int m = 0; m < 3; ++m) v[m] = operatorCode > 0 ? -g[6 + m] : g[6 + m];
@@ -303,6 +293,23 @@ std::array<float, 12> distanceGradient(const CellMetric& cell, const Separation&
 }
 
 }  // namespace
+
+std::array<float, 9> separationGradient(const CellMetric& cell, const Vec3& delta, float length) {
+  const float a = cell.lengths[0], b = cell.lengths[1], c = cell.lengths[2];
+  const float ca = cell.angleCosines[0], cb = cell.angleCosines[1], cg = cell.angleCosines[2];
+  const float d1 = delta[0], d2 = delta[1], d3 = delta[2];
+  std::array<float, 9> g{};
+  g[0] = d1 * (d1 + d2 * cg + d3 * cb) / (length * a);
+  g[1] = d2 * (d2 + d1 * cg + d3 * ca) / (length * b);
+  g[2] = d3 * (d3 + d1 * cb + d2 * ca) / (length * c);
+  g[3] = d2 * d3 / length;
+  g[4] = d1 * d3 / length;
+  g[5] = d1 * d2 / length;
+  g[6] = a * (d1 + d2 * cg + d3 * cb) / length;
+  g[7] = b * (d2 + d1 * cg + d3 * ca) / length;
+  g[8] = c * (d3 + d1 * cb + d2 * ca) / length;
+  return g;
+}
 
 GradientVariance workMatrixVariance(const CovarianceWork& work, const CovarianceFile& file) {
   return [&work, &file](std::span<const float> gradient, std::span<const int> parameterCodes) {

@@ -132,6 +132,12 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
                                    const DistAngleControl& control, int centralAtom,
                                    const GradientVariance& variance);
 
+// The gradient of the length of Delta = (a*dx, b*dy, c*dz) (dx = first point
+// minus second, fractional): entries 0-5 by a, b, c, cos alpha, cos beta,
+// cos gamma, entries 6-8 by the first point's x, y, z. A distance and the
+// neighbour-neighbour distance of an angle share it.
+std::array<float, 9> separationGradient(const CellMetric& cell, const Vec3& delta, float length);
+
 // Along-axis reach of the translation search for a listing cut-off r: for axis
 // k, max(1, ceil(r*|a*_k|)), |a*_k| the length of column k of toFractional;
 // at most 64.
