@@ -24,9 +24,9 @@ for kind in p21c fd3m; do
       >/dev/null 2>"$name.err"); } 2>&1) || { cat "$work/$name.err"; exit 1; }
     distances=$(grep -c '^. 1 0' "$work/$name.BONDAG" || true)
     angles=$(grep -c '^. 1 1' "$work/$name.BONDAG" || true)
-    cpu=$(echo "$user + $system" | bc)
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
     printf ' %-5s %5d atoms %7d distances %7d angles  %6.3f s elapsed  %6.3f s CPU  (%5.1f us CPU per line)\n' \
       "$kind" "$atoms" "$distances" "$angles" "$elapsed" "$cpu" \
-      "$(echo "$cpu * 1000000 / ($distances + $angles)" | bc -l)"
+      "$(awk -v c="$cpu" -v n="$((distances + angles))" 'BEGIN { print c * 1000000 / n }')"
   done
 done
