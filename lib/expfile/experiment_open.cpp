@@ -8,6 +8,8 @@
 
 #include "expfile/directory_records.hpp"  // readFileVersion, kCurrentFileVersion
 #include "expfile/exp_store.hpp"
+#include "expfile/experiment_layout_check.hpp"
+#include "expfile/experiment_name.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/term_input.hpp"
@@ -15,20 +17,10 @@
 
 namespace {
 
-constexpr int kArgumentLength = 255;
 constexpr std::size_t kPromptNameLength = 20;
 constexpr std::string_view kExtension = ".EXP";
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
-
-// Upper-cased, cut at the first blank (the text is first fitted to length).
-std::string nameWord(std::string_view text, std::size_t length) {
-  std::string word(text.substr(0, length));
-  UpperCase(word, static_cast<int>(word.size()));
-  const std::size_t blank = word.find(' ');
-  if (blank != std::string::npos) word.resize(blank);
-  return word;
-}
 
 std::string workingDirectory() {
   std::string buffer(4096, '\0');
@@ -58,17 +50,14 @@ void checkVersion(int unit) {
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
                        std::string& name, std::string& directory, bool& asked) {
   if (!arguments.empty()) {
-    name = nameWord(arguments.front(), kArgumentLength);
-    // Only an extension at the end is dropped: "A.EXPB" stays as it is.
-    if (name.size() >= kExtension.size() && name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
-      name.resize(name.size() - kExtension.size());
+    name = experimentName(arguments.front(), true);
     asked = false;
   } else {
     const std::string prompt = "Enter the experiment name for " + std::string(programName.substr(0, kPromptNameLength));
     do {
       std::string answer(TermInput::kAnswerLineLength, ' ');
       termInput().nextItem(prompt, TermInput::kFreshLine, answer);
-      name = nameWord(answer, answer.size());
+      name = experimentName(answer, false);
     } while (name.empty());
     asked = true;
   }
@@ -109,6 +98,13 @@ void STRTRN(std::string_view programName, std::string_view mode, std::string_vie
   GetExperimentName(programName, arguments, experiment.name, experiment.directory, experiment.asked);
   experiment.fileName = experiment.name + std::string(kExtension);
 
+  // An empty file, or one saved as text, is named for what it is (the program
+  // that repairs experiments is shown it as it is).
+  if (trimRight(programName) != "SETUPR") {
+    const std::vector<std::string> fault = checkExperimentLayout(experiment.fileName, experiment.name);
+    for (const std::string& line : fault) say(line);
+    if (!fault.empty()) stopRun(" Run terminated in STRTRN", 1);
+  }
   int status = 0;
   OPNEXP("READ", experiment.fileName, experiment.expUnit, status);
   if (status != 0) {

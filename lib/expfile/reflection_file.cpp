@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "expfile/byte_order.hpp"  // byteSwap32
 #include "expfile/histogram_records.hpp"
@@ -73,14 +74,19 @@ void detectEncoding(ReflectionFile& file) {
 std::string experimentFileName(int experimentUnit) { return unitTable().name(experimentUnit); }
 
 // Opens the histogram's file on a free unit from `unit` upwards; a failed open
-// stops the run. A created file replaces an existing one.
+// names the file and stops the run. A created file replaces an existing one.
 void openOnFreeUnit(int experimentUnit, bool create, int& unit, int histogram, char letter) {
   const std::string name = reflectionFileName(experimentFileName(experimentUnit), letter, histogram);
   closeReflectionFile();
   FindFreeUnit(unit);
   if (create) std::remove(name.c_str());
   const int status = unitTable().open(unit, name, create ? "w+b" : "rb");
-  if (status != 0) StopOnIoError(status, unit);
+  if (status != 0) {
+    unitTable().writeLine(UnitTable::kTerminalOut, " ERROR - Reflection file " + name + " of histogram" +
+                                                       fmtI(histogram, 3) + " cannot be opened: " +
+                                                       std::strerror(status));
+    StopOnIoError(status, unit);
+  }
 }
 
 void makeCurrent(ReflectionFile& file, int histogram, int unit, int recordLength, bool powder, bool detect) {
