@@ -94,6 +94,7 @@ void makeCurrent(ReflectionFile& file, int histogram, int unit, int recordLength
   file.unit = unit;
   file.recordLength = recordLength;
   file.powder = powder;
+  file.merged = false;
   file.swapped = false;
   file.integerIndices = powder;
   file.record.fill(0);
@@ -224,6 +225,7 @@ void OpenSingleCrystalReflections(int experimentUnit, int histogram) {
   int unit = file.unit;
   openOnFreeUnit(experimentUnit, false, unit, histogram, letter);
   makeCurrent(file, histogram, unit, recordLength, false, true);
+  file.merged = letter == 'M';
 }
 
 void OpenPowderFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength) {
@@ -255,6 +257,7 @@ void OpenSingleCrystalFile(int experimentUnit, bool create, int& unit, int histo
   }
   ReflectionFile& file = reflectionFile();
   makeCurrent(file, histogram, unit, recordLength, false, !create);
+  file.merged = merged;
   integerIndices = file.integerIndices;
 }
 

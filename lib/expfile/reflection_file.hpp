@@ -68,6 +68,7 @@ struct ReflectionFile {
   bool integerIndices = false;
   bool swapped = false;
   bool powder = false;
+  bool merged = false;  // the merged single-crystal file ("M")
   BlockedRecordReader reader;  // the records, read ahead in blocks
 };
 

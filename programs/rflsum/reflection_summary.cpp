@@ -108,7 +108,12 @@ void SummaryRun::readReflections(int histogram, int count) {
     statistics_.add(fields.hkl[0], fields.hkl[1], fields.hkl[2], fields.real(kFieldF), fields.real(kFieldSigmaF));
     ++read;
   }
-  if (read < count) shortReadNotes_.push_back(shortReadNote(histogram, read, count, status));
+  // A merged file announces its own count; the histogram's counts every reflection.
+  int announced = count;
+  if (!powder && reflectionFile().merged &&
+      readHistogramInteger(units_.experiment, histogram, " NREFM", announced) != 0)
+    announced = count;
+  if (read < announced) shortReadNotes_.push_back(shortReadNote(histogram, read, announced, status));
 }
 
 void SummaryRun::writeShortReadNotes() {
