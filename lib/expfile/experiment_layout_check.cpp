@@ -2,8 +2,9 @@
 // the record store meets it.
 #include "expfile/experiment_layout_check.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "expfile/exp_record.hpp"  // kPhysicalLength, kRecordLength
 
@@ -44,9 +45,17 @@ std::vector<std::string> experimentLayoutMessage(std::string_view bytes, const s
 }
 
 std::vector<std::string> checkExperimentLayout(const std::string& fileName, const std::string& name) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return {};
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return {};
+  // Only a regular file is looked at: anything else is the open's to report.
+  struct stat info;
+  if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) return {};
+  std::string bytes;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return {};
   return experimentLayoutMessage(bytes, fileName, name);
 }

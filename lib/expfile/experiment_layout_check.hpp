@@ -22,6 +22,7 @@ ExperimentLayout classifyExperimentLayout(std::string_view bytes);
 std::vector<std::string> experimentLayoutMessage(std::string_view bytes, const std::string& fileName,
                                                  const std::string& name);
 
-// Reads the file and returns its message lines; none when the layout is sound
-// or the file cannot be read (the open reports that).
+// Reads the file and returns its message lines; none when the layout is sound,
+// or when it is not a regular file or cannot be read (the open and the store
+// report those).
 std::vector<std::string> checkExperimentLayout(const std::string& fileName, const std::string& name);

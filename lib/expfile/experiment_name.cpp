@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "terminal/term_input.hpp"  // UpperCase
 
 namespace {

@@ -222,6 +222,18 @@ TEST_F(ExperimentOpenTest, RunsThatStop) {
         ::testing::ExitedWithCode(c.status), c.expected)
         << c.expected;
   }
+  // A directory in the file's place is not read by the check (a stream read of
+  // it would throw): the store reports it as before.
+  std::filesystem::remove("X.EXP");
+  std::filesystem::create_directory("X.EXP");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        OpenExperiment experiment = proposals();
+        STRTRN("RFLSUM", "READ", "LIST", {"x"}, experiment);
+      },
+      ::testing::ExitedWithCode(2), "^Input/output error .*X.EXP");
+  std::filesystem::remove("X.EXP");
   const struct {
     const char* program;
     const char* mode;
