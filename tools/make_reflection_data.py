@@ -235,6 +235,30 @@ def fixtures(directory):
     path = case("missing", "missing", [])
     write_experiment(path / "MISSING.EXP", "No reflection file", ["PXC "], [(1, " NREF ", "   10")])
 
+    # Names with a directory: the directory is kept as typed and the name is
+    # upper-cased; the listing and the reflection file are found beside the
+    # experiment in that directory.
+    path = case("directory", "sub/powder", [])
+    (path / "sub").mkdir(exist_ok=True)
+    (path / "sub" / "POWDER.R01").write_bytes(powder_record(0, 3, 0, 0.2, 1.0) + powder_record(0, 2, 0, 9.0, 1.0))
+    write_experiment(path / "sub" / "POWDER.EXP", "In a directory", ["PXC "], [(1, " NREF ", "    2")])
+
+    # Only the name as typed exists (lower case, from another system): it is
+    # opened, and its files are built from that spelling.
+    path = case("typed_name", "data/low.exp", [])
+    (path / "data").mkdir(exist_ok=True)
+    (path / "data" / "low.R01").write_bytes(powder_record(1, 0, 0, 7.0, 1.0))
+    write_experiment(path / "data" / "low.EXP", "Lower-case name", ["PXC "], [(1, " NREF ", "    1")])
+
+    # An empty experiment file, and one saved as a text file (LF line ends,
+    # trailing blanks dropped): each is named for what it is.
+    path = case("empty", "empty", [])
+    (path / "EMPTY.EXP").write_bytes(b"")
+    path = case("text_lines", "text", [])
+    write_experiment(path / "TEXT.EXP", "Saved by a text editor", ["PXC "], [(1, " NREF ", "    1")])
+    lines = (path / "TEXT.EXP").read_bytes().split(b"\r\n")
+    (path / "TEXT.EXP").write_bytes(b"\n".join(line.rstrip() for line in lines))
+
     # A damaged file: a ragged end and absurd words (NaN, infinity, huge
     # indices); nothing may crash and the sound records are counted.
     path = case("damaged", "damaged", [])

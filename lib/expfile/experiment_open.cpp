@@ -10,6 +10,8 @@
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_modes.hpp"
 #include "expfile/experiment_upgrade.hpp"  // UpgradeExperimentFile
+#include "expfile/experiment_layout_check.hpp"
+#include "expfile/experiment_name.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/term_input.hpp"
@@ -17,21 +19,11 @@
 
 namespace {
 
-constexpr int kArgumentLength = 255;
 constexpr std::size_t kPromptNameLength = 20;
 constexpr std::string_view kExtension = ".EXP";
 constexpr int kFirstVersionWithEndRecord = 4;
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
-
-// Upper-cased, cut at the first blank (the text is first fitted to length).
-std::string nameWord(std::string_view text, std::size_t length) {
-  std::string word(text.substr(0, length));
-  UpperCase(word, static_cast<int>(word.size()));
-  const std::size_t blank = word.find(' ');
-  if (blank != std::string::npos) word.resize(blank);
-  return word;
-}
 
 std::string workingDirectory() {
   std::string buffer(4096, '\0');
@@ -66,17 +58,14 @@ bool isWritingMode(std::string_view mode) { return !isMode(mode, "READ") && !isM
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
                        std::string& name, std::string& directory, bool& asked) {
   if (!arguments.empty()) {
-    name = nameWord(arguments.front(), kArgumentLength);
-    // Only an extension at the end is dropped: "A.EXPB" stays as it is.
-    if (name.size() >= kExtension.size() && name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
-      name.resize(name.size() - kExtension.size());
+    name = experimentName(arguments.front(), true);
     asked = false;
   } else {
     const std::string prompt = "Enter the experiment name for " + std::string(programName.substr(0, kPromptNameLength));
     do {
       std::string answer(TermInput::kAnswerLineLength, ' ');
       termInput().nextItem(prompt, TermInput::kFreshLine, answer);
-      name = nameWord(answer, answer.size());
+      name = experimentName(answer, false);
     } while (name.empty());
     asked = true;
   }
@@ -114,8 +103,15 @@ void STRTRN(std::string_view programName, std::string_view mode, std::string_vie
   GetExperimentName(programName, arguments, experiment.name, experiment.directory, experiment.asked);
   experiment.fileName = experiment.name + std::string(kExtension);
 
-  int status = 0;
+  // An empty file, or one saved as text, is named for what it is (the program
+  // that repairs experiments is shown it as it is).
   const bool editor = trimRight(programName) == "SETUPR";
+  if (!editor) {
+    const std::vector<std::string> fault = checkExperimentLayout(experiment.fileName, experiment.name);
+    for (const std::string& line : fault) say(line);
+    if (!fault.empty()) stopRun(" Run terminated in STRTRN", 1);
+  }
+  int status = 0;
   if (editor && !HasRecordLayout(experiment.fileName)) {
     // The store cannot open a file in an old physical layout: its end record
     // cannot be found, and the editor is offered the repair straight away.

@@ -9,7 +9,7 @@
 
 // What STRTRN leaves the caller.
 struct OpenExperiment {
-  std::string name;       // experiment name, upper case, without ".EXP"
+  std::string name;       // experiment name without ".EXP" (experiment_name.hpp: own name upper case)
   std::string directory;  // current working directory
   std::string fileName;   // name + ".EXP"
   bool asked = false;     // the name was typed at the prompt, not on the command line
@@ -19,11 +19,12 @@ struct OpenExperiment {
 };
 
 // The experiment name. With at least one argument (the command-line arguments
-// after the program name) the first one (up to 255 characters) is upper-cased
-// and cut at its first blank, and a trailing ".EXP" is dropped; asked = false.
-// Otherwise it asks "Enter the experiment name for <program name>" (the name cut
-// to 20 characters) until the answer is not empty; the answer is upper-cased
-// and cut at its first blank; asked = true. directory gets the working directory.
+// after the program name) the first one gives it through experimentName, a
+// trailing ".EXP" dropped; asked = false. Otherwise it asks "Enter the
+// experiment name for <program name>" (the name cut to 20 characters) until
+// the answer is not empty, and the answer gives it, a typed ".EXP" kept;
+// asked = true. experimentName keeps a directory part as typed and upper-cases
+// the rest. directory gets the working directory.
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
                        std::string& name, std::string& directory, bool& asked);
 
@@ -46,7 +47,9 @@ void openListing(const std::string& name, bool asked, std::string_view listOptio
 
 // Opens the experiment. Fills experiment (expUnit and listUnit are taken as
 // proposals) and returns only when the experiment is open; every failure ends
-// the run. The file is first opened read-only: a missing file gives " ERROR -
+// the run. An empty file, or one whose lines do not end in CR LF, is described
+// with its remedy and stops with " Run terminated in STRTRN" (not for
+// "SETUPR"). The file is first opened read-only: a missing file gives " ERROR -
 // File <file> does not exist - check your directory" and the input/output
 // failure stop (mode "NEW" offers to create it instead); a file without the end
 // record stops with " Run terminated in STRTRN", except that the program

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "expfile/byte_order.hpp"  // byteSwap32
 #include "expfile/histogram_records.hpp"
@@ -73,14 +74,19 @@ void detectEncoding(ReflectionFile& file) {
 std::string experimentFileName(int experimentUnit) { return unitTable().name(experimentUnit); }
 
 // Opens the histogram's file on a free unit from `unit` upwards; a failed open
-// stops the run. A created file replaces an existing one.
+// names the file and stops the run. A created file replaces an existing one.
 void openOnFreeUnit(int experimentUnit, bool create, int& unit, int histogram, char letter) {
   const std::string name = reflectionFileName(experimentFileName(experimentUnit), letter, histogram);
   closeReflectionFile();
   FindFreeUnit(unit);
   if (create) std::remove(name.c_str());
   const int status = unitTable().open(unit, name, create ? "w+b" : "rb");
-  if (status != 0) StopOnIoError(status, unit);
+  if (status != 0) {
+    unitTable().writeLine(UnitTable::kTerminalOut, " ERROR - Reflection file " + name + " of histogram" +
+                                                       fmtI(histogram, 3) + " cannot be opened: " +
+                                                       std::strerror(status));
+    StopOnIoError(status, unit);
+  }
 }
 
 void makeCurrent(ReflectionFile& file, int histogram, int unit, int recordLength, bool powder, bool detect) {
@@ -88,6 +94,7 @@ void makeCurrent(ReflectionFile& file, int histogram, int unit, int recordLength
   file.unit = unit;
   file.recordLength = recordLength;
   file.powder = powder;
+  file.merged = false;
   file.swapped = false;
   file.integerIndices = powder;
   file.record.fill(0);
@@ -218,6 +225,7 @@ void OpenSingleCrystalReflections(int experimentUnit, int histogram) {
   int unit = file.unit;
   openOnFreeUnit(experimentUnit, false, unit, histogram, letter);
   makeCurrent(file, histogram, unit, recordLength, false, true);
+  file.merged = letter == 'M';
 }
 
 void OpenPowderFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength) {
@@ -249,6 +257,7 @@ void OpenSingleCrystalFile(int experimentUnit, bool create, int& unit, int histo
   }
   ReflectionFile& file = reflectionFile();
   makeCurrent(file, histogram, unit, recordLength, false, !create);
+  file.merged = merged;
   integerIndices = file.integerIndices;
 }
 

@@ -68,6 +68,7 @@ struct ReflectionFile {
   bool integerIndices = false;
   bool swapped = false;
   bool powder = false;
+  bool merged = false;  // the merged single-crystal file ("M")
   BlockedRecordReader reader;  // the records, read ahead in blocks
 };
 
@@ -79,8 +80,8 @@ ReflectionFile& reflectionFile();
 std::string reflectionFileName(const std::string& experimentFileName, char letter, int histogram);
 
 // Opens a single-crystal histogram's file and makes it current; asks whether
-// the merged file is wanted when the histogram has one. A failed open stops
-// the run through StopOnIoError.
+// the merged file is wanted when the histogram has one. A failed open is
+// reported as by the openers below.
 void OpenSingleCrystalReflections(int experimentUnit, int histogram);
 
 // Read reflection `identifier`, handing out the fields selected by mask.
@@ -92,7 +93,9 @@ int ReadSingleCrystalReflection(int experimentUnit, int identifier, std::uint32_
 // The openers the readers use on a change of histogram. create false opens an
 // existing file, true makes a new (emptied) one. unit is in/out (the
 // proposal for FindFreeUnit); recordLength out (in for the single-crystal
-// opener: 22 asks for the merged file's length). A failed open stops the run.
+// opener: 22 asks for the merged file's length). A failed open writes
+// " ERROR - Reflection file <name> of histogram <n> cannot be opened: <reason>"
+// and stops the run through StopOnIoError.
 void OpenPowderFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength);
 void OpenSingleCrystalFile(int experimentUnit, bool create, int& unit, int histogram, int& recordLength,
                            bool& integerIndices);

@@ -8,6 +8,7 @@
 
 #include "terminal/fortran_format.hpp"  // padRight, trimRight
 #include "terminal/run_stop.hpp"        // stopRun, ioErrorReport
+#include "terminal/signal_cleanup.hpp"  // removeOnSignal
 #include "terminal/term_input.hpp"
 #include "terminal/unit_table.hpp"
 
@@ -137,6 +138,7 @@ void PlotLayer::openPlotFile() {
   const int status = unitTable().open(unit, kPlotFileName, "w+");
   if (status != 0) ioErrorReport(unit, "cannot create the plot file", kPlotFileName);
   plotUnit_ = unit;
+  plotFileSignalSlot_ = removeOnSignal(kPlotFileName);
   writtenPen_ = Pen{};
   const std::string first = HardcopyLanguage(hardcopyOption_).plotStart();
   if (!first.empty()) writePlotLine(first);
@@ -370,6 +372,8 @@ void PlotLayer::removePlotFile() {
   unitTable().close(plotUnit_);
   plotUnit_ = 0;
   std::remove(kPlotFileName);
+  releaseOnSignal(plotFileSignalSlot_);
+  plotFileSignalSlot_ = -1;
 }
 
 // A plot still open is ended without hardcopy; the screen is closed; the

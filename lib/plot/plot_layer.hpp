@@ -76,6 +76,7 @@ class PlotLayer {
   std::string hardcopyFileName_;
   bool plotOpen_ = false;
   int plotUnit_ = 0;
+  int plotFileSignalSlot_ = -1;  // the plot file's entry among the files removed on a signal
   int hardcopyUnit_ = 0;
   int pageCount_ = 0;
   std::string epsTitle_ = std::string(kTitleLength, ' ');

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "terminal/signal_cleanup.hpp"
+
 namespace {
 
 // The open temporaries. Made once and never destroyed, so that files held by
@@ -48,6 +50,7 @@ int AtomicFile::open(std::string finalPath, std::string temporaryPath, Mode mode
   finalPath_ = std::move(finalPath);
   temporaryPath_ = std::move(temporaryPath);
   registerTemporary(this);
+  signalSlot_ = removeOnSignal(temporaryPath_);
   return 0;
 }
 
@@ -74,6 +77,8 @@ int AtomicFile::commit(Step* failedStep) {
     std::remove(temporaryPath_.c_str());
     if (failedStep) *failedStep = step;
   }
+  releaseOnSignal(signalSlot_);
+  signalSlot_ = -1;
   unregisterTemporary(this);
   return status;
 }
@@ -83,5 +88,7 @@ void AtomicFile::discard() {
   std::fclose(stream_);
   stream_ = nullptr;
   std::remove(temporaryPath_.c_str());
+  releaseOnSignal(signalSlot_);
+  signalSlot_ = -1;
   unregisterTemporary(this);
 }

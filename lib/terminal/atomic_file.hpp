@@ -1,7 +1,8 @@
 // Output files that are never left half-written: the text goes to a temporary
 // file, which is renamed over the final name only when it is complete. A
 // temporary that is not committed is removed, also when the run ends early
-// (through stopRun or any other exit while it is still open).
+// (through stopRun or any other exit while it is still open, or a signal such
+// as an interrupt from the keyboard: signal_cleanup.hpp).
 #pragma once
 
 #include <cstdio>
@@ -37,6 +38,7 @@ class AtomicFile {
 
  private:
   std::FILE* stream_ = nullptr;
+  int signalSlot_ = -1;  // its entry in the table of files removed on a signal
   std::string finalPath_;
   std::string temporaryPath_;
 };

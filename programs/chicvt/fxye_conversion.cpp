@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "chi_line_layout.hpp"
 #include "cryst/cell_metric.hpp"        // tanDeg
 #include "fast_fields.hpp"
 #include "terminal/atomic_file.hpp"
@@ -18,11 +20,19 @@
 namespace {
 
 // The CHI file: title on line 1, lines 2 and 3 ignored, the count on line 4,
-// then one point per line. Reals without a point take 7 implied decimals.
+// then one point per line. Reals without a point take 7 implied decimals in
+// their fields; a number read whole as a word takes none.
 constexpr int kTitleLine = 1, kCountLine = 4;
 constexpr Field kPointCount{7, 5};
 constexpr Field kTwoTheta{1, 14}, kIntensity{15, 15};
+constexpr Field kPointFields[] = {kTwoTheta, kIntensity};
 constexpr int kChiImpliedDecimals = 7;
+constexpr int kWordImpliedDecimals = 0;
+
+// The uncertainty of a point at 2-theta = 0 (where the tangent is 0), and of
+// any point whose estimate overflows: the largest single-precision value, so
+// that the point carries no weight, as the estimate tends to there.
+constexpr float kNoWeightUncertainty = FLT_MAX;
 
 // The FXYE file: fixed records of 80 columns and CR LF.
 constexpr std::size_t kRecordColumns = 80;
@@ -79,6 +89,44 @@ class LineCursor {
 
 std::string lineText(int number) { return "line " + std::to_string(number); }
 
+std::string columnsText(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
+
+// The point count of line 4: its field, or the word standing elsewhere.
+// 0: read; 1: not a count (error says why).
+int readPointCount(std::string_view line, int& pointCount, std::string& error) {
+  const LineWords words = firstWords(line);
+  if (words.count == 0) {
+    error = "no point count in " + lineText(kCountLine);
+    return 1;
+  }
+  const bool inField = fitsFields(words, &kPointCount, 1);
+  const LineWord& word = words.words[0];
+  const int status = inField ? readIntField(line, kPointCount, pointCount) : readIntField(word.text, pointCount);
+  if (status != 0 || pointCount < 0) {
+    error = "bad point count in " + lineText(kCountLine) + ", columns " +
+            (inField ? columnsText(kPointCount.start, kPointCount.start + kPointCount.width - 1)
+                     : columnsText(word.first, word.last));
+    return 1;
+  }
+  return 0;
+}
+
+// 2-theta and intensity of a data line: their fields, or the first two words
+// when the numbers stand elsewhere. 0: read; 1: not two finite numbers.
+int readPoint(std::string_view line, float& twoTheta, float& intensity) {
+  const LineWords words = firstWords(line);
+  bool read = false;
+  if (fitsFields(words, kPointFields, 2)) {
+    read = readRealFieldFast(fieldText(line, kTwoTheta), kChiImpliedDecimals, twoTheta) == 0 &&
+           readRealFieldFast(fieldText(line, kIntensity), kChiImpliedDecimals, intensity) == 0;
+  } else if (words.count >= 2) {
+    read = readRealFieldFast(words.words[0].text, kWordImpliedDecimals, twoTheta) == 0 &&
+           readRealFieldFast(words.words[1].text, kWordImpliedDecimals, intensity) == 0;
+  }
+  // A number beyond single precision (1e39) would write Infinity into the file.
+  return read && std::isfinite(twoTheta) && std::isfinite(intensity) ? 0 : 1;
+}
+
 }  // namespace
 
 int readChiProfile(std::string_view content, ChiProfile& profile, std::string& error) {
@@ -92,10 +140,7 @@ int readChiProfile(std::string_view content, ChiProfile& profile, std::string& e
     if (header == kTitleLine) profile.title = padRight(line, kRecordColumns);
   }
   int pointCount = 0;
-  if (readIntField(line, kPointCount, pointCount) != 0 || pointCount < 0) {
-    error = "bad point count in " + lineText(kCountLine) + ", columns 7-11";
-    return 1;
-  }
+  if (readPointCount(line, pointCount, error) != 0) return 1;
   profile.twoTheta.clear();
   profile.intensity.clear();
   for (int i = 0; i < pointCount; ++i) {
@@ -105,8 +150,7 @@ int readChiProfile(std::string_view content, ChiProfile& profile, std::string& e
       return 1;
     }
     float twoTheta = 0.0f, intensity = 0.0f;
-    if (readRealFieldFast(fieldText(line, kTwoTheta), kChiImpliedDecimals, twoTheta) != 0 ||
-        readRealFieldFast(fieldText(line, kIntensity), kChiImpliedDecimals, intensity) != 0) {
+    if (readPoint(line, twoTheta, intensity) != 0) {
       error = "bad real number in " + lineText(lines.lineNumber());
       return 1;
     }
@@ -114,6 +158,17 @@ int readChiProfile(std::string_view content, ChiProfile& profile, std::string& e
     profile.intensity.push_back(intensity);
   }
   return 0;
+}
+
+float fxyeUncertainty(float twoTheta, float intensity) {
+  // Counting-statistics estimate over tan(2-theta); |I| so that negative
+  // (background-subtracted) intensities get a real uncertainty, and the
+  // magnitude, as the tangent is negative above 90 degrees.
+  const float tangent = tanDeg(twoTheta);
+  if (tangent == 0.0f) return kNoWeightUncertainty;
+  const float squareRoot = static_cast<float>(std::sqrt(static_cast<double>(std::fabs(intensity))));
+  const float uncertainty = std::fabs(0.1f * squareRoot / tangent);
+  return std::isfinite(uncertainty) ? uncertainty : kNoWeightUncertainty;
 }
 
 void fxyeRecords(const ChiProfile& profile, std::string& out) {
@@ -127,10 +182,7 @@ void fxyeRecords(const ChiProfile& profile, std::string& out) {
   for (int i = 0; i < pointCount; ++i) {
     const float twoTheta = profile.twoTheta[i];
     const float intensity = profile.intensity[i];
-    // Counting-statistics estimate over tan(2-theta); |I| so that negative
-    // (background-subtracted) intensities get a real uncertainty.
-    const float squareRoot = static_cast<float>(std::sqrt(static_cast<double>(std::fabs(intensity))));
-    const float uncertainty = 0.1f * squareRoot / tanDeg(twoTheta);
+    const float uncertainty = fxyeUncertainty(twoTheta, intensity);
     const float position = 100.0f * twoTheta;  // centidegrees
     if (i == 0) start = position;
     last = position;

@@ -12,10 +12,18 @@ struct ChiProfile {
   std::vector<float> intensity;
 };
 
-// Reads a CHI file's text into profile (its storage reused). 0: read; 1: bad input, described in error (with
-// the line number): a file shorter than its point count, a field that is not
-// a number, a negative count.
+// Reads a CHI file's text into profile (its storage reused). Numbers inside
+// their fixed fields are read as fields; a number that does not lie wholly
+// inside its field is read whole, as a blank- or TAB-separated word
+// (chi_line_layout.hpp). 0: read; 1: bad input, described in error (with the
+// line number): a file shorter than its point count, a count that is missing,
+// negative or not a number, a point that is not two finite numbers.
 int readChiProfile(std::string_view content, ChiProfile& profile, std::string& error);
+
+// The FXYE uncertainty of a point: |0.1 * sqrt(|I|) / tan(2-theta)|, never
+// negative. At 2-theta = 0 (tangent 0), or where the estimate overflows, the
+// largest single-precision value: the point keeps its place but no weight.
+float fxyeUncertainty(float twoTheta, float intensity);
 
 // The FXYE file of a profile into out (its storage reused): the title, the
 // BANK line, one line per point; every record 80 columns followed by CR LF.

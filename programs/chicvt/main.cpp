@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "chi_sequence.hpp"
 #include "fxye_conversion.hpp"
+#include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/listing.hpp"         // setProgramInvocation
 #include "terminal/run_stop.hpp"
@@ -15,6 +17,30 @@
 namespace {
 
 constexpr int kScreen = UnitTable::kTerminalOut;
+
+constexpr std::string_view kUsage =
+    "Usage: chicvt\n"
+    "\n"
+    "Converts a numbered sequence of Fit2D CHI powder profiles (2-theta in\n"
+    "degrees against intensity) into FXYE powder-data files.\n"
+    "\n"
+    "Reads:  the CHI files of the sequence: the first and the last named and\n"
+    "        the numbers between (scan_1.chi, scan_2.chi, ... scan_12.chi).\n"
+    "        Line 1 is the title, line 4 the point count, then one point a\n"
+    "        line: 2-theta and intensity in fixed columns or separated by\n"
+    "        blanks or tabs\n"
+    "Writes: beside each CHI file, its name up to the first \".\" with the\n"
+    "        extension .TLK (scan_1.TLK): title, BANK line and one record per\n"
+    "        point (position in centidegrees, intensity, uncertainty)\n"
+    "Asks:   the first and the last CHI file of the sequence (both may be\n"
+    "        given on one line)\n"
+    "Answers can be recorded into a macro file (@M) and replayed (@R).\n"
+    "\n"
+    "Example:\n"
+    "  printf 'scan_1.chi scan_12.chi\\n' | chicvt\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text and exit\n";
 
 void say(const std::string& line) { unitTable().writeLine(kScreen, line); }
 
@@ -58,8 +84,9 @@ void convertDataSet(const std::string& chiName) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
+  readCommandLine(argc, argv, {"chicvt", kUsage, Operands::None});
   ChiSequence sequence;
   std::string message;
   const std::string firstName = askName("Enter first Fit2D CHI datafile to process");

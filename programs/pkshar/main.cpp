@@ -2,10 +2,12 @@
 // over up to nine further reflection lists; written to a .TXT file.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "overlap_factors.hpp"
 #include "reflection_list.hpp"
+#include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"
 #include "terminal/listing.hpp"
 #include "terminal/run_stop.hpp"
@@ -17,6 +19,29 @@ namespace {
 constexpr std::size_t kMaxFiles = 10;
 constexpr int kScreen = UnitTable::kTerminalOut;
 constexpr int kFirstFileUnit = 20;  // where the search for a free unit starts
+
+constexpr std::string_view kUsage =
+    "Usage: pkshar\n"
+    "\n"
+    "Computes reflection overlap factors: for every reflection of a first\n"
+    "reflection list, how strongly its peak overlaps the peaks that follow it,\n"
+    "within that list (overlap1) and as far as up to nine further lists fail\n"
+    "to separate the pair (overlap2).\n"
+    "\n"
+    "Reads:  the .RFL files named in the answers (a header line, then h, k, l,\n"
+    "        code, peak position, width and flag in fixed columns; the list\n"
+    "        ends at the line 0 0 0 with code 0)\n"
+    "Writes: the first file's name with the extension .TXT (phase.RFL gives\n"
+    "        phase.TXT): number, position, overlap1 and overlap2 per reflection\n"
+    "Asks:   the name of the first .RFL file, then of each further one; a\n"
+    "        blank answer ends the list (ten files at most)\n"
+    "Answers can be recorded into a macro file (@M) and replayed (@R).\n"
+    "\n"
+    "Example:\n"
+    "  printf 'phase.RFL\\nsecond.RFL\\n\\n' | pkshar     # writes phase.TXT\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text and exit\n";
 
 // The first file's name up to and including its first "." (within the file
 // name, not its directories), followed by "TXT".
@@ -81,8 +106,9 @@ void writeFactors(const std::string& outName, const ReflectionList& first,
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
+  readCommandLine(argc, argv, {"pkshar", kUsage, Operands::None});
   listing().banner(kScreen, "PKSHAR", "Computes reflection overlap factor");
   std::string firstName;
   const std::vector<ReflectionList> lists = readAllFiles(firstName);

@@ -1,6 +1,8 @@
 // Reading the .RFL reflection-list layout.
 #include "reflection_list.hpp"
 
+#include <cmath>
+
 #include "terminal/fixed_field.hpp"
 #include "terminal/run_stop.hpp"  // ioErrorReport
 #include "terminal/unit_table.hpp"
@@ -28,6 +30,14 @@ float realField(int unit, const std::string& line, Field field, const char* colu
   return value;
 }
 
+// A kept reflection's position and width must be finite single-precision
+// numbers: 1e300 reads as infinity and would write "Infinity" into the .TXT.
+void checkFinite(int unit, float value, const char* columns) {
+  if (!std::isfinite(value))
+    ioErrorReport(unit, std::string("value in columns ") + columns + " of line " +
+                            std::to_string(unitTable().linesRead(unit)) + " is beyond single precision");
+}
+
 // Reads the next line or ends the run: the list must end with its end line.
 void nextLine(int unit, std::string& line) {
   const int status = unitTable().readLine(unit, line);
@@ -50,6 +60,8 @@ ReflectionList readReflectionList(int unit) {
     reflection.position = realField(unit, line, kPosition, "31-40");
     reflection.width = realField(unit, line, kWidth, "41-50");
     if (intField(unit, line, kFlag, "81-84") != 0) continue;
+    checkFinite(unit, reflection.position, "31-40");
+    checkFinite(unit, reflection.width, "41-50");
     list.reflections.push_back(reflection);
   }
   list.truncated = true;

@@ -26,6 +26,8 @@ struct ReflectionList {
 
 // Reads a .RFL file on the given unit (already open): the header line is
 // skipped, reflections with a non-zero flag are skipped, the list ends at
-// 0 0 0 with code 0 or when the limit is reached. A missing end-of-list line
-// or a line out of layout ends the run with the input/output error report.
+// 0 0 0 with code 0 or when the limit is reached. A missing end-of-list line,
+// a line out of layout, or a kept reflection whose position or width is not a
+// finite single-precision number ends the run with the input/output error
+// report naming the file and line.
 ReflectionList readReflectionList(int unit);

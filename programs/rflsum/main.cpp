@@ -2,12 +2,14 @@
 // to show systematic absences. Opens the experiment read-only, shows the
 // histogram directory, asks which histograms to examine and reports each.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expfile/directory_records.hpp"  // ReadHistogramDirectory
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
 #include "rflsum/reflection_summary.hpp"
+#include "terminal/command_line.hpp"
 #include "terminal/fixed_field.hpp"  // fieldText
 #include "terminal/listing.hpp"
 #include "terminal/run_stop.hpp"
@@ -16,11 +18,39 @@ namespace {
 
 constexpr Field kDescriptionTitle{3, 66};  // of the "      DESCR " value
 
+constexpr std::string_view kUsage =
+    "Usage: rflsum [NAME]\n"
+    "\n"
+    "Reflection statistics of an experiment's histograms, to spot systematic\n"
+    "absences: for 19 index classes (h00, 0k0, 00l, hk0, h0l, 0kl, hkl, hhl,\n"
+    "hhh) split by parity, the number of reflections, the mean and largest\n"
+    "F/sigma(F) and how many exceed 3 and 9 sigma.\n"
+    "\n"
+    "Reads:  the experiment NAME.EXP (never changed) and the reflection files\n"
+    "        beside it: NAME.Rnn (powder), NAME.Snn or NAME.Mnn (single\n"
+    "        crystal, merged) for histogram nn\n"
+    "Writes: the tables on the terminal; with NAME on the command line also\n"
+    "        appended to the listing NAME.LST\n"
+    "Asks:   the experiment name when NAME is not given; with two or more\n"
+    "        histograms whether to process all of them (Y) or one at a time\n"
+    "        (N: then each histogram number, 0 to end); whether to use a\n"
+    "        histogram's merged file when it has one\n"
+    "NAME may carry a directory (data/P21C): the directory is taken as typed\n"
+    "and the name upper-cased, unless only the name as typed exists\n"
+    "(data/low.EXP). A typed .EXP is dropped.\n"
+    "Answers can be recorded into a macro file (@M) and replayed (@R).\n"
+    "\n"
+    "Example:\n"
+    "  rflsum P21C      # reads P21C.EXP and P21C.R01 ..., appends to P21C.LST\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = readCommandLine(argc, argv, {"rflsum", kUsage, Operands::ExperimentName});
   OpenExperiment experiment;
   STRTRN("RFLSUM", "READ", "LIST", arguments, experiment);
 

@@ -1,6 +1,9 @@
 // The histogram loop of RFLSUM and its terminal and listing output.
 #include "reflection_summary.hpp"
 
+#include <cstring>
+
+#include "expfile/binary_records.hpp"  // kReadPastEnd
 #include "expfile/histogram_records.hpp"
 #include "histogram_status.hpp"
 #include "expfile/reflection_file.hpp"
@@ -33,12 +36,27 @@ class SummaryRun {
   int reflectionCount(int histogram);
   void readReflections(int histogram, int count);
   void writeTable();
+  void writeShortReadNotes();
 
   SummaryUnits units_;
   const std::vector<std::string>& types_;
   bool separateListing_;
   ReflectionStatistics statistics_;
+  // One line for each histogram of the table whose file gave fewer
+  // reflections than its count announced; written after the table.
+  std::vector<std::string> shortReadNotes_;
 };
+
+// " Histogram  3: only     3 of its     5 reflections were read from THREE.R03"
+// and why the reading stopped.
+std::string shortReadNote(int histogram, int read, int announced, int lastStatus) {
+  const std::string fileName = unitTable().name(reflectionFile().unit);
+  std::string reason = "reflection numbers end at " + std::to_string(kIdentifierBase - 1);
+  if (lastStatus == kReadPastEnd) reason = "the file ends there";
+  else if (lastStatus != 0) reason = std::string("a read failed there: ") + std::strerror(lastStatus);
+  return " Histogram" + fmtI(histogram, 3) + ": only" + fmtI(read, 6) + " of its" + fmtI(announced, 6) +
+         " reflections were read from " + fileName + " (" + reason + ")";
+}
 
 void SummaryRun::showDirectory() {
   const int count = static_cast<int>(types_.size());
@@ -80,13 +98,31 @@ void SummaryRun::readReflections(int histogram, int count) {
   // Identifiers cannot express reflection numbers of 100000 or more.
   const int last = count < kIdentifierBase ? count : kIdentifierBase - 1;
   ReflectionFields fields;
+  int read = 0;
+  int status = 0;
   for (int i = 1; i <= last; ++i) {
     const int identifier = histogram * kIdentifierBase + i;
-    const int status = powder ? ReadPowderReflection(units_.experiment, identifier, kPowderMask, fields)
-                              : ReadSingleCrystalReflection(units_.experiment, identifier, kSingleCrystalMask, fields);
+    status = powder ? ReadPowderReflection(units_.experiment, identifier, kPowderMask, fields)
+                    : ReadSingleCrystalReflection(units_.experiment, identifier, kSingleCrystalMask, fields);
     if (status != 0) break;
     statistics_.add(fields.hkl[0], fields.hkl[1], fields.hkl[2], fields.real(kFieldF), fields.real(kFieldSigmaF));
+    ++read;
   }
+  // A merged file announces its own count; the histogram's counts every reflection.
+  int announced = count;
+  if (!powder && reflectionFile().merged &&
+      readHistogramInteger(units_.experiment, histogram, " NREFM", announced) != 0)
+    announced = count;
+  if (read < announced) shortReadNotes_.push_back(shortReadNote(histogram, read, announced, status));
+}
+
+void SummaryRun::writeShortReadNotes() {
+  for (const std::string& note : shortReadNotes_) {
+    listing().reserve(units_.listing, 1);
+    writeListing(note);
+    if (separateListing_) writeTerminal(note);
+  }
+  shortReadNotes_.clear();
 }
 
 void SummaryRun::processHistogram(int histogram) {
@@ -154,11 +190,17 @@ void SummaryRun::run() {
     if (processable(current)) {
       processHistogram(current);
       anyProcessed = true;
-      if (!allHistograms) writeTable();
+      if (!allHistograms) {
+        writeTable();
+        writeShortReadNotes();
+      }
     }
     if (current > 0 && ++current > count) current = 0;
   } while (current > 0);
-  if (allHistograms && anyProcessed) writeTable();
+  if (allHistograms && anyProcessed) {
+    writeTable();
+    writeShortReadNotes();
+  }
 }
 
 }  // namespace

@@ -14,5 +14,8 @@ struct SummaryUnits {
 
 // Works through the histograms of the directory (types[i] is the code of
 // histogram i + 1). In the all-histograms mode one table at the end covers
-// every processed histogram; one at a time, each histogram gets its own.
+// every processed histogram; one at a time, each histogram gets its own. A
+// histogram whose reflection file gives fewer reflections than its count
+// announces gets one line after the table that covers it, saying how many were
+// read and from which file.
 void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types);

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cryst/cell_metric.hpp"   // Vec3
+#include "cryst/cell_metric.hpp"   // Vec3, reduceToCellSnap
 #include "cryst/number_field.hpp"  // readNumberField
 #include "cryst/site_symmetry.hpp"
 #include "cryst/space_group.hpp"
 #include "cryst/symmetry_listing.hpp"  // writeSpaceGroupReport
+#include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"  // fmtF, fmtI, trimRight
 #include "terminal/listing.hpp"         // setProgramInvocation
 #include "terminal/run_stop.hpp"
@@ -20,6 +21,29 @@
 namespace {
 
 constexpr int kScreen = UnitTable::kTerminalOut;
+
+constexpr std::string_view kUsage =
+    "Usage: sgroup SYMBOL [X,Y,Z ...]\n"
+    "\n"
+    "Shows what the suite makes of a Hermann-Mauguin space-group symbol: its\n"
+    "symmetry listing (centring, crystal system, Laue class, multiplicity,\n"
+    "unique and polar axes, equivalent positions), or the interpreter's error\n"
+    "report. For each point X,Y,Z after the symbol: its site symmetry and\n"
+    "multiplicity, and its distinct equivalent positions reduced into the\n"
+    "cell, each with the code of the operator that made it.\n"
+    "\n"
+    "Reads:  only the command line: SYMBOL as one argument of at most 20\n"
+    "        characters (quote it), points as three comma-separated numbers\n"
+    "        (1/3 and 0.25 both work; a point may begin with a minus sign)\n"
+    "Writes: the listing on standard output; exit status 1 when the symbol\n"
+    "        cannot be interpreted or a point cannot be read\n"
+    "Asks:   nothing\n"
+    "\n"
+    "Example:\n"
+    "  sgroup \"R -3 c\" 0,0,0.35216 0.30624,0,1/4\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text and exit\n";
 
 // One point as three comma-separated numbers (fractions such as 1/3 allowed).
 // 0: read; 1: not three readable numbers.
@@ -49,16 +73,19 @@ int readPoint(std::string_view text, Vec3& point) {
 }
 
 // " Site" + x, y, z (F10.5) + two blanks + the site-symmetry name + the
-// multiplicity (I5); then each distinct image: its code (I6) and x, y, z (F10.5).
+// multiplicity (I5); then each distinct image: its code (I6) and x, y, z
+// (F10.5), reduced into [0, 1).
 void showPoint(const Vec3& point, const SpaceGroupInfo& info) {
   SiteSymmetry site = siteSymmetry(point, info);
   UnitTable& units = unitTable();
   if (site.tableIndex == SiteSymmetry::kNotFound) units.writeLine(kScreen, unknownSiteSymmetryLine(site));
   units.writeLine(kScreen, " Site" + fmtF(point[0], 10, 5) + fmtF(point[1], 10, 5) + fmtF(point[2], 10, 5) +
                                "  " + site.name + fmtI(site.multiplicity, 5));
+  // The orbit is listed inside the cell; the site line keeps the point as given.
   EquivalentPositionList images = equivalentPositions(point, info, false);
   for (int n = 0; n < images.count(); ++n) {
-    const Vec3& y = images.positions[n];
+    Vec3 y;
+    reduceToCellSnap(images.positions[n], y);
     units.writeLine(kScreen, fmtI(images.codes[n], 6) + fmtF(y[0], 10, 5) + fmtF(y[1], 10, 5) + fmtF(y[2], 10, 5));
   }
 }
@@ -67,15 +94,17 @@ void showPoint(const Vec3& point, const SpaceGroupInfo& info) {
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  if (argc < 2) stopRun("Usage: sgroup SYMBOL [X,Y,Z ...]", 1);
-  std::string_view symbol = argv[1];
+  const CommandLine rules{"sgroup", kUsage, Operands::Any};
+  const std::vector<std::string> arguments = readCommandLine(argc, argv, rules);
+  if (arguments.empty()) refuseCommandLine(rules, "a space-group symbol is needed");
+  std::string_view symbol = arguments.front();
   if (symbol.size() > SpaceGroupInfo::kSymbolLength) stopRun("Space-group symbol longer than 20 characters", 1);
 
   // Every point is read before anything is written, so a typing error costs no output.
   std::vector<Vec3> points;
-  for (int a = 2; a < argc; ++a) {
+  for (std::size_t a = 1; a < arguments.size(); ++a) {
     Vec3 point{};
-    if (readPoint(argv[a], point) != 0) stopRun("Not a point X,Y,Z: " + std::string(argv[a]), 1);
+    if (readPoint(arguments[a], point) != 0) stopRun("Not a point X,Y,Z: " + arguments[a], 1);
     points.push_back(point);
   }
 

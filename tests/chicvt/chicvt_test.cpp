@@ -2,6 +2,7 @@
 // shared editing, and the CHI reader and FXYE records on small profiles.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -161,6 +162,116 @@ TEST(ChiProfileReader, BadInputNamesTheLine) {
     std::string error;
     EXPECT_EQ(readChiProfile(c.content, profile, error), 1) << c.content;
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// Counts as writers lay them out: inside columns 7-11 they are read as the
+// field; standing elsewhere, they are read whole.
+TEST(ChiProfileReader, CountWhereverItStands) {
+  struct Case {
+    const char* countLine;
+    int count;
+  };
+  const Case cases[] = {
+      {"         12", 12},
+      {"     12", 12},       // columns 6-7: crosses the field's start
+      {"      1 2", 1},      // two words in the field: the first is the count
+      {"       12000", 12000},  // 7 blanks and 5 digits: the field alone gives 1200
+      {"        1200", 1200},   // 8 blanks and 4 digits: the field alone gives 120
+      {"\t12", 12},          // after a TAB: the field alone is blank
+      {"12", 12},            // from column 1
+      {"  12   points", 12},
+      {"   +7", 7},
+  };
+  for (const Case& c : cases) {
+    std::string content = kHeader + c.countLine + "\n";
+    for (int i = 0; i < c.count; ++i) content += point("10.0", "1.0");
+    ChiProfile profile;
+    std::string error;
+    ASSERT_EQ(readChiProfile(content, profile, error), 0) << c.countLine << ": " << error;
+    EXPECT_EQ(profile.twoTheta.size(), static_cast<std::size_t>(c.count)) << c.countLine;
+  }
+}
+
+// Points as writers lay them out. Each number inside its field is read as the
+// field (blanks ignored, 7 implied decimals); a line with a number outside its
+// field, or two numbers in one field, is read as blank- or TAB-separated words.
+TEST(ChiProfileReader, PointsWhereverTheyStand) {
+  struct Case {
+    const char* line;
+    float twoTheta, intensity;
+  };
+  const Case cases[] = {
+      {" 0.3000000E+01  0.2930960E+02", 3.0f, 29.3096f},       // Fit2D
+      {" 0.3000000E+01  0.2930960E+02  0.1000000E+01", 3.0f, 29.3096f},  // a third column is not read
+      {"         10.10", 10.1f, 0.0f},                          // an empty field reads as 0
+      {"  1015.0000E-2             17", 10.15f, 17e-7f},        // in its field: implied decimals
+      {" 3.0000000e+00   2.9309600e+01", 3.0f, 29.3096f},       // ' %.7e   %.7e': y in columns 18-30
+      {"3\t29.3096", 3.0f, 29.3096f},                          // TAB-separated
+      {"3 17", 3.0f, 17.0f},                                    // words: no implied decimals
+      {"              3.0           17", 3.0f, 17.0f},          // 17 crosses column 29
+      {"  123456789012.5 1", 123456789012.5f, 1.0f},           // 2-theta crosses column 14
+  };
+  for (const Case& c : cases) {
+    const std::string content = kHeader + "          1\n" + c.line + "\n";
+    ChiProfile profile;
+    std::string error;
+    ASSERT_EQ(readChiProfile(content, profile, error), 0) << c.line << ": " << error;
+    EXPECT_EQ(profile.twoTheta[0], c.twoTheta) << c.line;
+    EXPECT_EQ(profile.intensity[0], c.intensity) << c.line;
+  }
+}
+
+TEST(ChiProfileReader, CountsAndPointsThatAreNotNumbers) {
+  struct Case {
+    std::string content;
+    const char* error;
+  };
+  const Case cases[] = {
+      {kHeader + "Points\n", "bad point count in line 4, columns 1-6"},
+      {kHeader + "\tx3\n", "bad point count in line 4, columns 2-3"},
+      {kHeader + "       -1200\n", "bad point count in line 4, columns 8-12"},
+      {kHeader + "       12.5\n", "bad point count in line 4, columns 7-11"},  // inside the field
+      {kHeader + "\n", "no point count in line 4"},
+      {kHeader + " \t \n", "no point count in line 4"},
+      {kHeader + "          1\n 1.0e39 5\n", "bad real number in line 5"},  // beyond single precision
+      {kHeader + "          1\n 5 -1e40\n", "bad real number in line 5"},
+      {kHeader + "          1\n 123456789012345\n", "bad real number in line 5"},  // one number only
+      {kHeader + "          1\n 3.0 abc\n", "bad real number in line 5"},
+  };
+  for (const Case& c : cases) {
+    ChiProfile profile;
+    std::string error;
+    EXPECT_EQ(readChiProfile(c.content, profile, error), 1) << c.content;
+    EXPECT_EQ(error, c.error) << c.content;
+  }
+}
+
+// An FXYE file holds no negative, infinite or NaN uncertainty: the magnitude
+// above 90 degrees, the largest real where the tangent is 0 or the estimate
+// overflows.
+TEST(FxyeRecords, UncertaintyIsAFiniteMagnitude) {
+  struct Case {
+    float twoTheta, intensity, uncertainty;
+  };
+  const Case cases[] = {
+      {45.0f, 2500.0f, 5.0f},
+      {135.0f, 2500.0f, 5.0f},  // tan 135 = -1
+      {-45.0f, -2500.0f, 5.0f},
+      {0.0f, 0.0f, FLT_MAX},    // 0/0 otherwise
+      {0.0f, 100.0f, FLT_MAX},  // infinite otherwise
+      {-0.0f, 100.0f, FLT_MAX},
+      {1.0e-38f, 1.0e30f, FLT_MAX},  // overflows single precision
+      {30.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const float e = fxyeUncertainty(c.twoTheta, c.intensity);
+    if (c.uncertainty == 5.0f) EXPECT_NEAR(e, c.uncertainty, 1e-5f) << c.twoTheta;
+    else EXPECT_EQ(e, c.uncertainty) << c.twoTheta << " " << c.intensity;
+  }
+  for (float twoTheta = -360.0f; twoTheta <= 360.0f; twoTheta += 0.25f) {
+    const float e = fxyeUncertainty(twoTheta, 1000.0f);
+    EXPECT_TRUE(std::isfinite(e) && e > 0.0f) << twoTheta;
   }
 }
 

@@ -109,9 +109,26 @@ run $'lab6_1.chi lab6_1.chi\n'
 expect_status 0
 expect_fxye lab6_1.TLK lab6_1.TLK
 
+# CHI files as other writers lay them out: numbers that do not lie wholly
+# inside their fixed fields are read whole. The same points as lab6_1.chi give
+# the same FXYE file; the others are checked against the reference writer.
+while IFS='|' read -r fixture expected; do
+  new_case "layout_$fixture" "${fixture}_1.chi=${fixture}_1.chi"
+  run "${fixture}_1.chi ${fixture}_1.chi"$'\n'
+  expect_status 0
+  expect_fxye "${fixture}_1.TLK" "$expected"
+  [ ! -s "$work/stderr.txt" ] || fail "unexpected standard error: $(cat "$work/stderr.txt")"
+done <<'CASES'
+tab_count|lab6_1.TLK
+col1_count|lab6_1.TLK
+spaced_exponent|lab6_1.TLK
+wide_count|wide_count_1.TLK
+high_angle|high_angle_1.TLK
+CASES
+
 # Bad input: the runtime's error report naming the file and line; the file
 # converted before stays, the bad one leaves no output, temporary or partial.
-for bad in short:11 badnum:9; do
+for bad in short:11 badnum:9 count_text:4; do
   fixture=${bad%%:*}
   line=${bad##*:}
   new_case "bad_$fixture" x_1.chi=lab6_1.chi x_2.chi="$fixture.chi" x_3.chi=lab6_3.chi

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include "expfile/experiment_name.hpp"
+#include "terminal/fortran_format.hpp"  // trimRight
+
 #include <cstdio>
 
 #include "exp_test_files.hpp"
@@ -40,6 +43,59 @@ TEST_F(ExperimentOpenTest, NameFromTheCommandLine) {
     EXPECT_EQ(name, c.name) << c.argument;
     EXPECT_FALSE(asked);
     EXPECT_EQ(directory, std::filesystem::current_path().string());
+  }
+}
+
+// A directory part is kept as typed and only the experiment's own name is
+// upper-cased; when only the name as typed exists, that spelling is taken.
+TEST_F(ExperimentOpenTest, NamesWithADirectoryAndTypedSpellings) {
+  std::filesystem::create_directories("sub/Dir");
+  std::filesystem::create_directories("data");
+  for (const char* file : {"low.EXP", "data/low.EXP", "Both.EXP", "BOTH.EXP", "sub/Dir/mixed.EXP"})
+    writeBytes(file, recordBytes(kGoodFile));
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    std::string typed;
+    bool dropExtension;
+    std::string name;
+  } cases[] = {
+      {"sub/p21c", true, "sub/P21C"},
+      {"sub/Dir/p21c.exp", true, "sub/Dir/P21C"},
+      {here + "/sub/quartz", true, here + "/sub/QUARTZ"},  // absolute paths keep their case
+      {"../up/x", true, "../up/X"},
+      {"my dir/two words", true, "my dir/TWO"},  // blanks end the own name, not the directory
+      {"low", true, "low"},                      // only low.EXP exists
+      {"low.EXP", true, "low"},
+      {"low.exp", true, "low"},                  // the extension dropped whatever its case
+      {"data/low.exp", true, "data/low"},
+      {"sub/Dir/mixed", true, "sub/Dir/mixed"},
+      {"both", true, "BOTH"},                    // both exist: the upper-cased one, as always
+      {"Both", true, "BOTH"},
+      {"LOW", true, "LOW"},                      // typed upper case: nothing else to try
+      {"missing", true, "MISSING"},              // neither exists: the upper-cased name
+      {"low.exp", false, "LOW.EXP"},             // at the prompt a typed extension stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(experimentName(c.typed, c.dropExtension), c.name) << c.typed;
+}
+
+TEST_F(ExperimentOpenTest, ExperimentInADirectoryListsBesideIt) {
+  std::filesystem::create_directories("sub");
+  writeBytes("sub/QUARTZ.EXP", recordBytes(kGoodFile));
+  writeBytes("sub/low.EXP", recordBytes(kGoodFile));
+  const struct {
+    const char* argument;
+    const char* fileName;
+    const char* listing;
+  } cases[] = {{"sub/quartz", "sub/QUARTZ.EXP", "sub/QUARTZ.LST"}, {"sub/low", "sub/low.EXP", "sub/low.LST"}};
+  for (const auto& c : cases) {
+    OpenExperiment experiment = proposals();
+    STRTRN("RFLSUM", "READ", "LIST", {c.argument}, experiment);
+    EXPECT_EQ(experiment.fileName, c.fileName);
+    EXPECT_EQ(unitTable().name(experiment.listUnit), c.listing);
+    unitTable().writeLine(experiment.listUnit, " listed");
+    expStore().close(experiment.expUnit);
+    unitTable().close(experiment.listUnit);
+    EXPECT_EQ(fileBytes(c.listing), " listed\n");
   }
 }
 
@@ -125,12 +181,65 @@ TEST_F(ExperimentOpenTest, RunsThatStop) {
   RecordList later = kGoodFile;
   later[0].second = "    7";
   const RecordList incomplete(kGoodFile.begin(), kGoodFile.begin() + 2);
+  std::string lineFeedOnly, bareRecords, editedLines;
+  for (const auto& [key, value] : kGoodFile) {
+    const std::string text = physicalRecord(key, value).substr(0, 80);
+    lineFeedOnly += text + "\n";
+    bareRecords += text;
+    editedLines += std::string(trimRight(text)) + "\r\n";
+  }
+  const std::string remedy = " An experiment file saved as text is reformatted by: expmaint repair X\n";
+  // A file cut short inside its last record keeps the store's report: no
+  // reformatting brings back what is lost.
+  const std::string cutShort = recordBytes(kGoodFile).substr(0, 2 * 82 + 40);
+  const struct {
+    const char* program;
+    std::string bytes;
+    std::string expected;
+    int status;
+  } layouts[] = {
+      {"RFLSUM", "", "^ ERROR - File X.EXP is empty: it holds no experiment records\n"
+                     "STOP  Run terminated in STRTRN statement executed\n$", 1},
+      {"RFLSUM", lineFeedOnly,
+       "^ ERROR - File X.EXP does not hold 82-byte records ending in CR LF:\n"
+       "         its lines end in LF alone, not in CR LF.\n" + remedy + "STOP  Run terminated in STRTRN", 1},
+      {"BONDAG", bareRecords,
+       "^ ERROR - File X.EXP does not hold 82-byte records ending in CR LF:\n"
+       "         it holds no line ends \\(80-column records without CR LF\\?\\).\n" + remedy, 1},
+      {"BONDAG", editedLines,
+       "^ ERROR - File X.EXP does not hold 82-byte records ending in CR LF:\n"
+       "         its lines end in CR LF but are not all 80 columns long.\n" + remedy, 1},
+      {"BONDAG", cutShort, "^Input/output error .*X.EXP.*not a whole number of 82-byte records", 2},
+  };
+  for (const auto& c : layouts) {
+    writeBytes("X.EXP", c.bytes);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          OpenExperiment experiment = proposals();
+          STRTRN(c.program, "READ", "LIST", {"x"}, experiment);
+        },
+        ::testing::ExitedWithCode(c.status), c.expected)
+        << c.expected;
+  }
+  // A directory in the file's place is not read by the check (a stream read of
+  // it would throw): the store reports it as before.
+  std::filesystem::remove("X.EXP");
+  std::filesystem::create_directory("X.EXP");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        OpenExperiment experiment = proposals();
+        STRTRN("RFLSUM", "READ", "LIST", {"x"}, experiment);
+      },
+      ::testing::ExitedWithCode(2), "^Input/output error .*X.EXP");
+  std::filesystem::remove("X.EXP");
   const struct {
     const char* program;
     const char* mode;
     RecordList records;  // none: no file
     const char* expected;
-  } cases[] = {
+  } stops[] = {
       {"BONDAG", "READ", {},
        "^ ERROR - File X.EXP does not exist - check your directory\n FORTRAN error number   2 on unit 11\n$"},
       {"BONDAG", "NOTNEEDED", {}, "^ ERROR - File X.EXP is in error or else not accessible\n"},
@@ -140,7 +249,7 @@ TEST_F(ExperimentOpenTest, RunsThatStop) {
        "^ \\*\\*\\*\\*\\*\\*\a  This file is from a later version of TELK than this one.\n"
        " \a It cannot be processed with this version of TELK.\nSTOP Program terminated in OPNEXP statement executed\n$"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : stops) {
     std::filesystem::remove("X.EXP");
     if (!c.records.empty()) writeBytes("X.EXP", recordBytes(c.records));
     EXPECT_EXIT(

@@ -24,7 +24,7 @@ for case_dir in "$fixtures"/*/; do
     echo $? > status.actual
     mask < out.raw > stdout.actual
     mask < err.raw > stderr.actual
-    for lst in *.LST; do [ -f "$lst" ] && mask < "$lst" > listing.actual; done
+    for lst in *.LST */*.LST; do [ -f "$lst" ] && mask < "$lst" > listing.actual; done
   )
   for part in stdout stderr status listing; do
     [ -f "$work/$part.actual" ] || continue

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "common/scratch_directory.hpp"
 #include "terminal/atomic_file.hpp"
 #include "terminal/run_stop.hpp"
+#include "terminal/signal_cleanup.hpp"
 #include "terminal/unit_table.hpp"
 
 namespace {
@@ -104,6 +106,36 @@ TEST_F(AtomicFileTest, StoppedRunLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(exists("OUT.TXT.part"));
   EXPECT_FALSE(exists("OTHER.TXT.TMP"));
   EXPECT_FALSE(exists("OTHER.TXT"));
+}
+
+// A signal that ends the run (an interrupt from the keyboard, terminate,
+// hang-up) removes the open temporaries and any registered scratch file, and
+// the process still ends by that signal; a committed file and a released
+// scratch file stay.
+TEST_F(AtomicFileTest, SignalLeavesTheOldFileAndNoTemporary) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    writeTextFile("OUT.TXT", "old\n");
+    writeTextFile("KEPT.TMP", "kept\n");
+    EXPECT_EXIT(
+        {
+          unitTable().openAtomic(31, "OUT.TXT", "OUT.TXT.part");
+          unitTable().writeLine(31, "half");
+          AtomicFile done;
+          done.open("DONE.TXT", "DONE.TXT.part");
+          done.commit();
+          writeTextFile("SCRATCH.TMP", "scratch\n");
+          removeOnSignal("SCRATCH.TMP");
+          releaseOnSignal(removeOnSignal("KEPT.TMP"));
+          std::raise(signalNumber);
+        },
+        ::testing::KilledBySignal(signalNumber), "");
+    EXPECT_EQ(readTextFile("OUT.TXT"), "old\n") << signalNumber;
+    EXPECT_FALSE(exists("OUT.TXT.part")) << signalNumber;
+    EXPECT_FALSE(exists("SCRATCH.TMP")) << signalNumber;
+    EXPECT_TRUE(exists("DONE.TXT")) << signalNumber;
+    EXPECT_TRUE(exists("KEPT.TMP")) << signalNumber;
+    std::remove("DONE.TXT");
+  }
 }
 
 }  // namespace
