@@ -2,7 +2,6 @@
 // uncertainties, for every phase of an experiment that asks for them; listed
 // on the experiment's listing and written to its publication file, where the
 // user flags the values to publish. The experiment is opened read-only.
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "expfile/directory_records.hpp"  // ReadPhaseTypes, ShowLastHistory
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
+#include "terminal/command_line.hpp"    // readCommandLine
 #include "terminal/fixed_field.hpp"     // fieldText
 #include "terminal/listing.hpp"
 #include "terminal/run_stop.hpp"
@@ -36,29 +36,12 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -h, --help   show this text and exit\n";
 
-// --help (or -h) shows the usage and ends the run; any other argument that
-// begins with "-" is refused with the usage on standard error.
-void handleOptions(const std::vector<std::string>& arguments) {
-  for (const std::string& option : arguments) {
-    if (option == "-h" || option == "--help") {
-      unitTable().write(UnitTable::kTerminalOut, kUsage);
-      stopRun("");
-    }
-  }
-  for (const std::string& option : arguments) {
-    if (option.empty() || option[0] != '-') continue;
-    std::fprintf(stderr, "bondag: unknown option \"%s\"\n%.*s", option.c_str(), static_cast<int>(kUsage.size()),
-                 kUsage.data());
-    stopRun("", 2);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  handleOptions(arguments);
+  const std::vector<std::string> arguments =
+      readCommandLine(argc, argv, {"bondag", kUsage, Operands::ExperimentName});
 
   OpenExperiment experiment;
   STRTRN("BONDAG", "READ", "LIST", arguments, experiment);

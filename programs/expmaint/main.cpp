@@ -8,7 +8,6 @@
 //   expmaint new|upgrade|compact|repair [NAME]
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
 #include "terminal/fortran_format.hpp"    // fmtI
 #include "terminal/listing.hpp"           // setProgramInvocation
+#include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
 
@@ -51,29 +51,21 @@ constexpr Job kJobs[] = {{"new", "NEW", "EXPMAINT"},
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
-[[noreturn]] void usageStop(std::string_view complaint) {
-  if (!complaint.empty()) std::fprintf(stderr, "expmaint: %.*s\n", static_cast<int>(complaint.size()), complaint.data());
-  std::fputs(kUsage, stderr);
-  stopRun("", 2);
-}
+constexpr CommandLine kCommandLine{"expmaint", kUsage, Operands::Any};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  if (argc < 2) usageStop("");
-  const std::string_view command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    stopRun("");
-  }
+  const std::vector<std::string> operands = readCommandLine(argc, argv, kCommandLine);
+  if (operands.empty()) refuseCommandLine(kCommandLine, "a command is needed");
   const Job* job = nullptr;
   for (const Job& candidate : kJobs)
-    if (candidate.command == command) job = &candidate;
-  if (!job) usageStop("unknown command \"" + std::string(command) + "\"");
-  if (argc > 3) usageStop("one experiment name at most");
+    if (candidate.command == operands.front()) job = &candidate;
+  if (!job) refuseCommandLine(kCommandLine, "unknown command \"" + operands.front() + "\"");
+  if (operands.size() > 2) refuseCommandLine(kCommandLine, "one experiment name at most");
 
-  const std::vector<std::string> arguments(argv + 2, argv + argc);
+  const std::vector<std::string> arguments(operands.begin() + 1, operands.end());
   std::string name, directory;
   bool asked = false;
   GetExperimentName("EXPMAINT", arguments, name, directory, asked);
