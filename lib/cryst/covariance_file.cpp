@@ -224,9 +224,10 @@ int readCovarianceFile(const std::string& path, CovarianceFile& file, std::strin
 }
 
 std::string covarianceFileName(std::string_view experimentPath) {
-  const std::size_t at = experimentPath.find(".EXP");
-  if (at == std::string_view::npos) return std::string(experimentPath) + ".CMT";
-  return std::string(experimentPath.substr(0, at + 1)) + "CMT";
+  // Only a final ".EXP" is the extension: a directory named "RUNS.EXP" stays.
+  constexpr std::string_view kExtension = ".EXP";
+  if (experimentPath.ends_with(kExtension)) experimentPath.remove_suffix(kExtension.size());
+  return std::string(experimentPath) + ".CMT";
 }
 
 std::int64_t matrixElementNumber(int variableCount, int bandwidth, std::int64_t length, int v, int w) {

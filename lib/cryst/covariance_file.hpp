@@ -71,9 +71,9 @@ int indexCovarianceFile(CovarianceFile& file, std::string& fault);
 // without the file name).
 int readCovarianceFile(const std::string& path, CovarianceFile& file, std::string& message);
 
-// The covariance file's name for an experiment file's full name: the name up
-// to and including the "." of its ".EXP", followed by "CMT" (a name without
-// ".EXP" gets ".CMT" appended).
+// The covariance file's name for an experiment file's full name: the name
+// without its final ".EXP", followed by ".CMT" (the base name every file of
+// the experiment shares).
 std::string covarianceFileName(std::string_view experimentPath);
 
 // Element number (1-based) of M(v, w) for N variables, bandwidth B and length

@@ -321,7 +321,8 @@ TEST_F(CovarianceFileReading, ExtraBytesAndRecordsAfterTheContentsAreIgnored) {
 
 TEST(CovarianceFileName, ReplacesTheExperimentExtension) {
   EXPECT_EQ(covarianceFileName("/data/run/SAMPLE.EXP"), "/data/run/SAMPLE.CMT");
-  EXPECT_EQ(covarianceFileName("A.EXP.EXP"), "A.CMT");  // the first ".EXP" counts
+  EXPECT_EQ(covarianceFileName("A.EXP.EXP"), "A.EXP.CMT");  // only the final ".EXP" is cut
+  EXPECT_EQ(covarianceFileName("/data/runs.EXP/SAMPLE.EXP"), "/data/runs.EXP/SAMPLE.CMT");
   EXPECT_EQ(covarianceFileName("NOEXT"), "NOEXT.CMT");
 }
 
