@@ -10,7 +10,7 @@
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_files.hpp"
-#include "expfile/experiment_open.hpp"  // OPNEXP
+#include "expfile/experiment_file.hpp"  // OPNEXP
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"

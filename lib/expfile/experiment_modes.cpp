@@ -12,17 +12,15 @@
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_copy.hpp"
 #include "expfile/experiment_files.hpp"
-#include "expfile/experiment_open.hpp"
+#include "expfile/experiment_file.hpp"  // OpenExperiment, OPNEXP
 #include "expfile/experiment_reformat.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
-#include "terminal/listing.hpp"         // BuildDate
 #include "terminal/run_stop.hpp"
 #include "terminal/term_input.hpp"
 #include "terminal/unit_table.hpp"
 
 namespace {
 
-constexpr std::string_view kVersionKey = "     VERSION";
 constexpr std::string_view kDescriptionKey = "      DESCR ";
 constexpr int kTitleLength = 66;
 
@@ -37,23 +35,6 @@ char yesNoAnswer(std::string_view prompt) {
 }
 
 }  // namespace
-
-int OpenNewExperimentFile(const std::string& fileName, int unit) {
-  if (access(fileName.c_str(), F_OK) == 0) return unitTable().open(unit, fileName, "r+b");
-  const std::string versionRecord =
-      physicalRecord(kVersionKey, fmtI(kCurrentFileVersion, 5) + "     " + BuildDate());
-  // "x": never over a file that appeared meanwhile.
-  if (const int error = unitTable().open(unit, fileName, "w+bx"); error != 0) return error;
-  std::FILE* stream = unitTable().file(unit);
-  if (std::fwrite(versionRecord.data(), 1, versionRecord.size(), stream) != versionRecord.size() ||
-      std::fflush(stream) != 0) {
-    const int error = errno ? errno : EIO;
-    unitTable().close(unit);
-    std::remove(fileName.c_str());
-    return error;
-  }
-  return 0;
-}
 
 void CreateExperiment(OpenExperiment& experiment) {
   say(" Experiment - " + experiment.fileName + " - was not found in directory");

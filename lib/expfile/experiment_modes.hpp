@@ -9,12 +9,6 @@
 
 struct OpenExperiment;
 
-// OPNEXP in mode "NEW": a missing file is created holding the version record
-// (6, five blanks, the build date); an existing file is opened as it is (never
-// stamped with a version it does not have). The file is then open for writing
-// on unit. 0: open; otherwise the errno of the failure (nothing is left).
-int OpenNewExperimentFile(const std::string& fileName, int unit);
-
 // STRTRN for a missing file in mode "NEW": says the file was not found, asks
 // "Do you wish to create it (Y/<N>)?" (any answer but "Y" stops with "Run
 // terminated in STRTRN"), creates it with the end record, says so and asks for

@@ -9,7 +9,6 @@
 #include "expfile/directory_records.hpp"  // readFileVersion, kCurrentFileVersion
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_modes.hpp"
-#include "expfile/experiment_upgrade.hpp"  // UpgradeExperimentFile
 #include "expfile/experiment_layout_check.hpp"
 #include "expfile/experiment_name.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
@@ -34,25 +33,6 @@ std::string workingDirectory() {
 
 bool isMode(std::string_view mode, std::string_view word) { return trimRight(mode) == word; }
 
-// The file's version; an old one is warned about when it is read as it is, a
-// later one stops the run.
-int checkVersion(int unit, bool warnOld) {
-  int version = 0;
-  readFileVersion(unit, version);
-  if (version < kCurrentFileVersion && warnOld) {
-    say(" **** WARNING *****   This is an old EXP file");
-    say("  It is version " + fmtI(version, 3) + " and current files are version " + fmtI(kCurrentFileVersion, 3));
-    say(" Use SETUPR to convert it.");
-  } else if (version > kCurrentFileVersion) {
-    say(" ******\a  This file is from a later version of TELK than this one.");
-    say(" \a It cannot be processed with this version of TELK.");
-    stopRun("Program terminated in OPNEXP", 1);
-  }
-  return version;
-}
-
-bool isWritingMode(std::string_view mode) { return !isMode(mode, "READ") && !isMode(mode, "NOTNEEDED"); }
-
 }  // namespace
 
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
@@ -70,18 +50,6 @@ void GetExperimentName(std::string_view programName, const std::vector<std::stri
     asked = true;
   }
   directory = workingDirectory();
-}
-
-void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& status) {
-  FindFreeUnit(unit);
-  const bool writing = isWritingMode(mode);
-  if (!writing) status = unitTable().open(unit, fileName, "rb");
-  else if (isMode(mode, "NEW")) status = OpenNewExperimentFile(fileName, unit);
-  else status = unitTable().open(unit, fileName, "r+b");
-  if (status != 0) return;
-  const int version = checkVersion(unit, !writing);
-  if (writing && version < kCurrentFileVersion && UpgradeExperimentFile(fileName, unit, version) != 0)
-    stopRun(" Run terminated in OPNEXP", 1);
 }
 
 void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit) {

@@ -3,20 +3,11 @@
 // the listing (the ".LST" file, appended, or the terminal).
 #pragma once
 
+#include "expfile/experiment_file.hpp"  // OpenExperiment, OPNEXP
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-// What STRTRN leaves the caller.
-struct OpenExperiment {
-  std::string name;       // experiment name without ".EXP" (experiment_name.hpp: own name upper case)
-  std::string directory;  // current working directory
-  std::string fileName;   // name + ".EXP"
-  bool asked = false;     // the name was typed at the prompt, not on the command line
-  int expUnit = 0;        // in: proposed unit; out: unit of the open store
-  int listUnit = 0;       // in: proposed unit; out: listing unit (6 = terminal)
-  int termUnit = 6;       // always standard output
-};
 
 // The experiment name. With at least one argument (the command-line arguments
 // after the program name) the first one gives it through experimentName, a
@@ -27,16 +18,6 @@ struct OpenExperiment {
 // the rest. directory gets the working directory.
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
                        std::string& name, std::string& directory, bool& asked);
-
-// Opens the experiment file on FindFreeUnit from the proposed unit and checks
-// its version. Modes "READ" and "NOTNEEDED" open it read-only, and an old
-// version warns (the file is read as it is). Other modes open an existing file
-// for reading and writing ("NEW" creating a missing one with its version
-// record) and upgrade an old version (UpgradeExperimentFile; a failed upgrade
-// leaves the file as it was and stops with " Run terminated in OPNEXP").
-// status: 0 when opened, else the open's error number (unit then stays closed).
-// A later version stops the run with "Program terminated in OPNEXP".
-void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& status);
 
 // The listing choice: with asked false and listOption "LIST", the ".LST" file of
 // the experiment is opened for appending (created when missing) on FindFreeUnit
