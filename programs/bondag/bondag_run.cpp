@@ -215,7 +215,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR", false, {}};
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
-      unitTable().write(run.termUnit, " Processing atom" + fmtI(central, 5) + "\r");
+      unitTable().write(run.termUnit, " Processing atom " + fmtI(central, 5) + "\r");
       std::fflush(unitTable().file(run.termUnit));
     }
     const CentralAtomDistances found = findDistances(phase, images, control, central, variance);
