@@ -141,8 +141,10 @@ int upgradeAtomTypes(int expUnit) {
     ScanItem(value, position, item, length);
     int status = 0;
     std::string sizeData;
+    // A type the data file cannot serve keeps its record without scattering
+    // records: the import has said which data are missing, and the rest of the
+    // upgrade goes on (the type's data can be added later by hand).
     importAtomTypeData(expUnit, item.substr(0, static_cast<std::size_t>(std::min(length, 8))), status, sizeData);
-    if (status != 0) return 1;
   }
   if (found < announced)
     say(" **** Only " + std::to_string(found) + " of the " + std::to_string(announced) +

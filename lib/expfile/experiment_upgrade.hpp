@@ -10,9 +10,11 @@
 // Performs every step from version up to 6, each once and in order, on the
 // store open on expUnit, then writes "The EXP file was converted to version"
 // and the new version (I2). version: in, the file's version (0 to 5); out, 6.
-// 0: upgraded; 1: a step failed and wrote its message (a damaged record, an
-// atom type without scattering data, a version below 0). The store may then
-// hold a half-upgraded file: callers work on a copy (UpgradeExperimentFile).
+// 0: upgraded; 1: a step failed and wrote its message (a damaged record, a
+// version below 0). An atom type without scattering data is no failure: the
+// import names what is missing and the type stays without its scattering
+// records. After a failure the store may hold a half-upgraded file: callers
+// work on a copy (UpgradeExperimentFile).
 // The atom-type step ends the run when telk is not set or the atomic data file
 // cannot be read (importAtomTypeData).
 int UpgradeExperiment(int expUnit, int& version);

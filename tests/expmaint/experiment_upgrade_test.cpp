@@ -264,10 +264,6 @@ TEST_F(UpgradeTest, FailingSteps) {
     RecordList records;
     const char* output;
   } cases[] = {
-      {0, {{" EXPR  NATYP", "    1"}, {" EXPR ATYP 1", oldAtomType("QQ", "", "")}},
-       " **** Unknown element symbol QQ ****\n"},
-      {0, {{" EXPR  NATYP", "    1"}, {" EXPR ATYP 1", oldAtomType("U", "", "")}},
-       " **** No X-ray scattering factors available for  U  ****\n"},
       {0, {{" EXPR  NATYP", "  two"}}, " **** The record \" EXPR  NATYP\" is damaged: the number of atom types is not a number ****\n"},
       {1, {{" EXPR  NHST ", "  100"}},
        " **** The record \" EXPR  NHST \" is damaged: the histogram count is not a number from 0 to 99 ****\n"},
@@ -282,6 +278,28 @@ TEST_F(UpgradeTest, FailingSteps) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(upgrade(c.records, c.version, 1), c.output) << c.output;
+    expStore().close(11);
+  }
+}
+
+// An atom type the data file cannot serve is named, keeps its converted record
+// without scattering records, and the upgrade goes on to version 6.
+TEST_F(UpgradeTest, AtomTypeWithoutDataDoesNotStopTheUpgrade) {
+  const struct {
+    const char* type;
+    const char* message;
+  } cases[] = {
+      {"QQ", " **** Unknown element symbol QQ ****\n"},
+      {"U", " **** No X-ray scattering factors available for  U  ****\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(upgrade({{" EXPR  NATYP", "    1"}, {" EXPR ATYP 1", oldAtomType(c.type, "", "")}}, 0, 0),
+              c.message + kConverted)
+        << c.type;
+    std::string value;
+    EXPECT_EQ(expStore().read(11, " EXPR ATYP 1", value), 0);
+    EXPECT_EQ(value.substr(0, 10), (std::string(c.type) + "          ").substr(0, 10));
+    EXPECT_EQ(expStore().read(11, " AFAC ", value), 1) << "no scattering records for " << c.type;
     expStore().close(11);
   }
 }
@@ -316,6 +334,7 @@ TEST_F(UpgradeTest, WholeFileKeepsTheOldOneAsBackup) {
 TEST_F(UpgradeTest, FailureLeavesTheFileAsItWas) {
   const RecordList old = {{"      DESCR ", "  quartz"},
                           {" EXPR  NATYP", "    2"},
+                          {" EXPR  NHST ", "  100"},
                           {" EXPR ATYP 1", oldAtomType("SI", "1.110", "")},
                           {" EXPR ATYP 2", oldAtomType("QQ", "0.660", "")},
                           {"ZZZZZZZZZZZZ", "  Last EXP file record"}};
@@ -332,7 +351,10 @@ TEST_F(UpgradeTest, FailureLeavesTheFileAsItWas) {
   openRecords(11, "OLD.EXP", old);
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(UpgradeExperimentFile("OLD.EXP", 11, 0), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " **** Unknown element symbol QQ ****\n" + unchanged);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " **** Unknown element symbol QQ ****\n"
+            " **** The record \" EXPR  NHST \" is damaged: the histogram count is not a number from 0 to 99 ****\n" +
+                unchanged);
   EXPECT_FALSE(unitTable().isOpen(11));
   expectUnchanged();
 
