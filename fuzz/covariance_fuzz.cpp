@@ -13,30 +13,14 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_scratch.hpp"  // fuzzScratchPath, fuzzFailure
 #include "cryst/covariance_file.hpp"
 
 namespace {
 
-// The scratch file, made once per process and removed when it ends; in
-// memory-backed /dev/shm where there is one, since a disk file truncated and
-// rewritten for every input is flushed to the disk each time.
-char scratchName[] = "/dev/shm/covariance-fuzz-XXXXXX";
+const char* scratchPath() { return fuzzScratchPath("covariance"); }
 
-const char* scratchPath() {
-  static const bool made = [] {
-    if (access("/dev/shm", W_OK) != 0) std::strcpy(scratchName, "/tmp/covariance-fuzz-XXXXXX");
-    const int fd = mkstemp(scratchName);
-    if (fd >= 0) ::close(fd);
-    std::atexit([] { std::remove(scratchName); });
-    return fd >= 0;
-  }();
-  return made ? scratchName : "/nonexistent/covariance-fuzz";
-}
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "covariance fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { fuzzFailure("covariance", what); }
 
 void exerciseReadFile(const CovarianceFile& file) {
   if (file.nameCount != static_cast<int>(file.names.size())) broken("name count in use differs from the names read");

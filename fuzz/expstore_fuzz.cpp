@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.hpp"  // fuzzScratchPath, fuzzFailure
 #include "expfile/directory_records.hpp"
 #include "expfile/exp_store.hpp"
 #include "terminal/fixed_field.hpp"
@@ -24,23 +25,9 @@ namespace {
 constexpr int kExpUnit = 41;
 constexpr int kListUnit = 42;
 
-// The scratch file, made once per process and removed when it ends.
-char scratchName[] = "/tmp/expstore-fuzz-XXXXXX";
+const char* scratchPath() { return fuzzScratchPath("expstore"); }
 
-const char* scratchPath() {
-  static const bool made = [] {
-    const int fd = mkstemp(scratchName);
-    if (fd >= 0) ::close(fd);
-    std::atexit([] { std::remove(scratchName); });
-    return fd >= 0;
-  }();
-  return made ? scratchName : "/nonexistent/expstore-fuzz";
-}
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "expstore fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { fuzzFailure("expstore", what); }
 
 // The file under test: the raw input (mostly rejected by the scan), or, when
 // the first byte is odd, the input cut into 80-byte records so that arbitrary

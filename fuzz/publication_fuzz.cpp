@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_scratch.hpp"  // fuzzScratchPath, fuzzFailure
 #include "bondag/publication_file.hpp"
 #include "terminal/unit_table.hpp"
 
@@ -20,23 +21,9 @@ namespace {
 constexpr int kFileUnit = 43;
 constexpr int kMessageUnit = 44;
 
-// The scratch file, made once per process and removed when it ends.
-char scratchName[] = "/tmp/publication-fuzz-XXXXXX";
+const char* scratchPath() { return fuzzScratchPath("publication"); }
 
-const char* scratchPath() {
-  static const bool made = [] {
-    const int fd = mkstemp(scratchName);
-    if (fd >= 0) ::close(fd);
-    std::atexit([] { std::remove(scratchName); });
-    return fd >= 0;
-  }();
-  return made ? scratchName : "/nonexistent/publication-fuzz";
-}
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "publication fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void broken(const char* what) { fuzzFailure("publication", what); }
 
 // What the reader should have kept, worked out line by line from the text.
 struct Expected {
