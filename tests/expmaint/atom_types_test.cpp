@@ -13,7 +13,6 @@
 
 namespace {
 
-const std::string kFixtureInstallation = std::string(TELK_TEST_DATA) + "/expmaint/telk";
 const std::string kFixtureDataFile = kFixtureInstallation + "/data/atmdata.dat";
 const std::string kSuiteDataFile = std::string(TELK_SOURCE_DIR) + "/data/atmdata.dat";
 
@@ -224,17 +223,7 @@ TEST(ScatteringRecords, SuiteDataFileCoversTheElementTable) {
   EXPECT_GT(lines, 700);
 }
 
-class AtomTypeImportTest : public ScratchDirTest {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setenv("telk", kFixtureInstallation.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("telk");
-    ScratchDirTest::TearDown();
-  }
-};
+class AtomTypeImportTest : public FixtureInstallationTest {};
 
 TEST_F(AtomTypeImportTest, WritesTheRecordsIntoTheExperiment) {
   openRecords(11, "X.EXP", {{"ZZZZZZZZZZZZ", "  Last EXP file record"}});

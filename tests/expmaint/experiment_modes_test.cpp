@@ -19,16 +19,8 @@
 
 namespace {
 
-class ExperimentModesTest : public ScratchDirTest {
+class ExperimentModesTest : public FixtureInstallationTest {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setenv("telk", (std::string(TELK_TEST_DATA) + "/expmaint/telk").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("telk");
-    ScratchDirTest::TearDown();
-  }
 
   // Runs STRTRN for the experiment X in a child process that reads the answers
   // from standard input and writes its standard output to the file "out";

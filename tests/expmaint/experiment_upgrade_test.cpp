@@ -15,7 +15,6 @@
 
 namespace {
 
-const std::string kFixtureInstallation = std::string(TELK_TEST_DATA) + "/expmaint/telk";
 
 RecordList sortedByKey(RecordList records) {
   records = padded(std::move(records));
@@ -39,16 +38,8 @@ std::string oldAtomType(const std::string& name, const std::string& radii, const
   return padRight(name, 10) + std::string(40, '#') + padRight(radii, 11) + padRight(tail, 7);
 }
 
-class UpgradeTest : public ScratchDirTest {
+class UpgradeTest : public FixtureInstallationTest {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    setenv("telk", kFixtureInstallation.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("telk");
-    ScratchDirTest::TearDown();
-  }
   // Upgrades the records from version on unit 11; returns the standard output.
   std::string upgrade(const RecordList& records, int version, int expectedStatus = 0) {
     openRecords(11, "OLD.EXP", records);

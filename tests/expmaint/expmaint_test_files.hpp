@@ -2,6 +2,8 @@
 // key order, values blank-padded to 68 columns for exact comparison.
 #pragma once
 
+#include <stdlib.h>
+
 #include <string>
 
 #include "exp_test_files.hpp"
@@ -36,3 +38,19 @@ inline RecordList fileRecords(const std::string& path) {
   expStore().close(kUnit);
   return records;
 }
+
+// The small installation the tests name with telk: its data/atmdata.dat.
+inline const std::string kFixtureInstallation = std::string(TELK_TEST_DATA) + "/expmaint/telk";
+
+// A scratch-directory test with telk naming the fixture installation.
+class FixtureInstallationTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    setenv("telk", kFixtureInstallation.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("telk");
+    ScratchDirTest::TearDown();
+  }
+};
