@@ -21,7 +21,6 @@ namespace {
 
 class ExperimentModesTest : public FixtureInstallationTest {
  protected:
-
   // Runs STRTRN for the experiment X in a child process that reads the answers
   // from standard input and writes its standard output to the file "out";
   // the child exits with status 0 when STRTRN returns. Checks the exit status
