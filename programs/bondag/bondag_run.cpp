@@ -239,8 +239,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
 // uncertainty comes from the cell alone: said once, before the first phase.
 void writeNoCovarianceLine(const BondagRun& run) {
   if (coordinatesHaveUncertainties(run)) return;
-  listing().reserve(run.listUnit, 2);
-  unitTable().writeLine(run.listUnit, " ");
+  listing().reserve(run.listUnit, 1);
   tellBoth(run, noCovarianceLine());
 }
 

@@ -292,6 +292,11 @@ std::array<float, 12> distanceGradient(const CellMetric& cell, const Separation&
   return g;
 }
 
+// Distances are compared for the nearest neighbours in steps of 1.0E-5 A, the
+// listing's last decimal: symmetry-equivalent distances that single precision
+// made differ in their last bit count as equal.
+constexpr double kDistanceStep = 1.0E-5;
+
 // The neighbours for the angles: of the distances within the pair's DAGL, the
 // 25 nearest (equal distances in search order), entered in search order. With
 // 25 kept, every other distance line is starred.
@@ -301,9 +306,9 @@ void keepNearest(const PhaseModel& phase, CentralAtomDistances& result) {
     if (result.distances[n].distance <= result.distances[n].dagl) candidates.push_back(n);
   const std::size_t capacity = NeighbourTable::kCapacity;
   if (candidates.size() > capacity) {
-    std::stable_sort(candidates.begin(), candidates.end(), [&result](int first, int second) {
-      return result.distances[first].distance < result.distances[second].distance;
-    });
+    auto steps = [&result](int n) { return std::llround(result.distances[n].distance / kDistanceStep); };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&steps](int first, int second) { return steps(first) < steps(second); });
     candidates.resize(capacity);
     std::sort(candidates.begin(), candidates.end());
   }

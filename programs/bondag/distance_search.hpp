@@ -124,8 +124,8 @@ struct CentralAtomDistances {
 // n_k = max(1, ceil(r*|a*_k|)), r the pair's listing cut-off, so that no
 // neighbour within the cut-off is missed on small cells. A distance is listed
 // when 0.0001 <= D <= max(DMAX, DAGL); of those with D <= DAGL the 25 nearest
-// are kept for the angles (equal distances in search order), the table
-// holding them in search order. An atom whose type is not in the phase's type
+// are kept for the angles (distances equal to 1.0E-5 A in search order), the
+// table holding them in search order. An atom whose type is not in the phase's type
 // table counts as having radii 0. Damaged input stays bounded: at most 64
 // cells either side along an axis, and an atom with a coordinate beyond 1.0E6
 // in magnitude (or not a number) takes no part. The variance is asked for

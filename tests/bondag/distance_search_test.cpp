@@ -37,14 +37,14 @@ struct LiteralDistance {
   bool beyondNearest;
 };
 
-// Of the distances within DAGL the 25 nearest are kept, equal ones in search
-// order; with 25 kept, every other line is starred.
+// Of the distances within DAGL the 25 nearest are kept, equal ones (to
+// 1.0E-5 A) in search order; with 25 kept, every other line is starred.
 void keepNearest25(std::vector<LiteralDistance>& found, const std::vector<float>& dagl) {
   std::vector<std::size_t> order;
   for (std::size_t n = 0; n < found.size(); ++n)
     if (found[n].distance <= dagl[n]) order.push_back(n);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t p, std::size_t q) { return found[p].distance < found[q].distance; });
+  auto steps = [&](std::size_t n) { return std::llround(found[n].distance * 1.0e5); };  // 1.0E-5 A
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return steps(p) < steps(q); });
   if (order.size() > 25) order.resize(25);
   for (std::size_t n : order) found[n].kept = true;
   for (LiteralDistance& hit : found) hit.beyondNearest = order.size() == 25 && !hit.kept;
