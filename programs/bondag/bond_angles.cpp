@@ -1,6 +1,7 @@
 // Bond angles between pairs of kept neighbours: the cosine from the three
 // distances, its gradient through the neighbours' distance gradients and the
-// neighbour-neighbour distance, and the uncertainty in degrees.
+// neighbour-neighbour distance, and the uncertainty in degrees; near 0 and
+// 180 degrees the angle and its gradient from the bond vectors in double.
 #include "bond_angles.hpp"
 
 #include <algorithm>

@@ -298,8 +298,8 @@ std::array<float, 12> distanceGradient(const CellMetric& cell, const Separation&
 constexpr double kDistanceStep = 1.0E-5;
 
 // The neighbours for the angles: of the distances within the pair's DAGL, the
-// 25 nearest (equal distances in search order), entered in search order. With
-// 25 kept, every other distance line is starred.
+// 25 nearest (distances equal to 1.0E-5 A in search order), entered in search
+// order. With 25 kept, every other distance line is starred.
 void keepNearest(const PhaseModel& phase, CentralAtomDistances& result) {
   std::vector<int> candidates;
   for (int n = 0; n < static_cast<int>(result.distances.size()); ++n)
