@@ -2,18 +2,18 @@
 """Checks BONDAG's geometry CIFs (NAME_geom.cif) independently of BONDAG.
 
 Every file must parse with gemmi's CIF reader. In every data block, every bond
-and angle is recomputed from the block's own cell, atom sites, symmetry
-operations and site-symmetry codes (n_klm: operation n, then the translation
-k-5, l-5, m-5) and compared with the listed value: within 2e-4 A or the
-printed s.u., whichever is larger; angles within 0.02 deg or the s.u., and
-0.25 deg within 1 deg of 0 or 180 (coordinates in the CIF are rounded to their
-s.u.s). Bonds (_geom_bond_) and contacts (_geom_contact_) are recomputed the same
-way, and no two distance rows may be one bond seen from its two ends (the
-second row's atoms those of the first exchanged, and an operation of the loop
-with a lattice translation taking the first pair of positions onto the
-second, ends exchanged). The symmetry loop must be a group whose operation 1 is the identity;
-where gemmi knows the H-M name, its operations must be the loop's (modulo
-whole cells); U_iso_or_equiv of an anisotropic atom must be its U_eq.
+(_geom_bond_), contact (_geom_contact_) and angle is recomputed from the
+block's own cell, atom sites, symmetry operations and site-symmetry codes
+(n_klm: operation n, then the translation k-5, l-5, m-5) and compared with
+the listed value: within 2e-4 A or the printed s.u., whichever is larger;
+angles within 0.02 deg or the s.u., and 0.25 deg within 1 deg of 0 or 180
+(coordinates in the CIF are rounded to their s.u.s). No two distance rows may
+be one bond seen from its two ends (the second row's atoms those of the first
+exchanged, and an operation of the loop with a lattice translation taking the
+first pair of positions onto the second, ends exchanged). The symmetry loop
+must be a group whose operation 1 is the identity; where gemmi knows the H-M
+name, its operations must be the loop's (modulo whole cells);
+U_iso_or_equiv of an anisotropic atom must be its U_eq.
 
 Options:
   --names               every H-M name must be known to gemmi
