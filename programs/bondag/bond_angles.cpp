@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "bondag/image_position.hpp"
-#include "cryst/phase_model.hpp"
+#include "phase/phase_model.hpp"
 
 namespace {
 
