@@ -37,6 +37,7 @@ import make_reflection_data as rfl  # noqa: E402  (record writers)
 
 import gemmi  # noqa: E402
 from cctbx import crystal, miller, sgtbx  # noqa: E402
+from cctbx.array_family import flex  # noqa: E402
 from cctbx.development import random_structure  # noqa: E402
 
 REFERENCE = Path(__file__).resolve().parent.parent / "tests/data/sgroup/reference_groups.txt"
@@ -86,11 +87,12 @@ def write_case(directory, symbol, phase, powder, seed):
     rng = random.Random(seed)
     group = gemmi_group(symbol)
     info = sgtbx.space_group_info(symbol="Hall: " + group.hall)
-    atoms = rng.randint(3, 9)
+    random.seed(seed)  # cctbx draws from both generators
+    flex.set_random_seed(seed)
+    atoms = rng.randint(4, 12)
     elements = [rng.choice(["C", "N", "O", "S"]) for _ in range(atoms)]
     structure = random_structure.xray_structure(info, elements=elements, volume_per_atom=18.0, min_distance=1.2,
-                                                general_positions_only=False, random_u_iso=True, u_iso=0.02,
-                                                random_seed=seed)
+                                                general_positions_only=True, random_u_iso=True, u_iso=0.02)
     cell = structure.unit_cell()
     lowest = miller.build_set(crystal.symmetry(cell, space_group_info=sgtbx.space_group_info(
         symbol="Hall: " + gemmi_group(phase).hall)), anomalous_flag=False, d_min=D_MIN)
@@ -199,7 +201,8 @@ def main():
             symbol, phase = all_cases[n - 1]
             write_case(Path(sys.argv[2]) / str(n), symbol, phase, powder, seed * 1000 + n)
     elif len(sys.argv) >= 4 and sys.argv[1] == "check":
-        check(sys.argv[2], sys.argv[3])
+        found, right, total = check(sys.argv[2], os.path.abspath(sys.argv[3]))
+        sys.exit(0 if found >= 0.98 * total and right >= 0.90 * total else 1)
     else:
         sys.exit(__doc__)
 

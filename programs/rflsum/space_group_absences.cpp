@@ -36,13 +36,7 @@ int reciprocalMetric(const CellConstants& cell, std::array<double, 6>& out) {
   return 0;
 }
 
-bool violates(const AbsenceEvidence& e) {
-  return e.over3 >= kViolatedMinimum && e.over3 > kViolatedFraction * e.count;
-}
-
-long long scoreOf(const AbsenceEvidence& e) {
-  return static_cast<long long>(e.count - e.over3) - kStrongPenalty * e.over3;
-}
+bool violates(const AbsenceEvidence& e) { return e.over3 > kViolatedMinimum + kViolatedFraction * e.count; }
 
 }  // namespace
 
@@ -51,6 +45,8 @@ void AbsenceEvidence::add(float ratio) {
   if (ratio > kStrongRatio) ++over3;
   sum += ratio;
   if (ratio > max) max = ratio;
+  const double z = std::min(std::fabs(static_cast<double>(ratio)), kRatioCap);
+  score += kAbsentGain - 0.5 * z * z;
 }
 
 void AbsenceEvidence::add(const AbsenceEvidence& other) {
@@ -58,6 +54,7 @@ void AbsenceEvidence::add(const AbsenceEvidence& other) {
   over3 += other.over3;
   sum += other.sum;
   if (other.max > max) max = other.max;
+  score += other.score;
 }
 
 AbsenceAnalysis::AbsenceAnalysis(const std::vector<SpaceGroupCandidate>& candidates,
@@ -94,6 +91,7 @@ void AbsenceAnalysis::clear() {
   patternIds_.clear();
   std::fill(generalPatterns_.begin(), generalPatterns_.end(), -1);
   reflections_.clear();
+  reflectionCount_ = 0;
 }
 
 int AbsenceAnalysis::patternId(std::vector<std::uint64_t> bits) {
@@ -105,10 +103,11 @@ int AbsenceAnalysis::patternId(std::vector<std::uint64_t> bits) {
 // A reflection that no rotation but the identity leaves in place is absent
 // only by centring, so it is classed by which lattices extinguish it; the
 // others are tested against every rule.
-int AbsenceAnalysis::patternOf(const Miller& h) {
+int AbsenceAnalysis::patternOf(const Miller& h, bool& general) {
   std::uint64_t fixedBy = 0;
   for (std::size_t i = 1; i < laue_.size(); ++i)
     if (fixesReflection(laue_[i], h)) fixedBy |= std::uint64_t{1} << i;
+  general = fixedBy == 0;
   std::size_t latticeMask = 0;
   for (std::size_t i = 0; i < lattices_.size(); ++i)
     for (const Twelfths& c : lattices_[i])
@@ -138,8 +137,10 @@ void AbsenceAnalysis::add(float h, float k, float l, float f, float sigma) {
   const float ratio = f / sigma;
   if (!std::isfinite(ratio)) return;
   const Miller index = {static_cast<long long>(h), static_cast<long long>(k), static_cast<long long>(l)};
-  const int pattern = patternOf(index);
+  bool general = false;
+  const int pattern = patternOf(index, general);
   patterns_[pattern].evidence.add(ratio);
+  ++reflectionCount_;
   float s = 0.0f;
   if (haveMetric_) {
     const double x = static_cast<double>(index[0]), y = static_cast<double>(index[1]), z = static_cast<double>(index[2]);
@@ -147,12 +148,15 @@ void AbsenceAnalysis::add(float h, float k, float l, float f, float sigma) {
                                    reciprocal_[3] * x * y + reciprocal_[4] * x * z + reciprocal_[5] * y * z;
     s = static_cast<float>(0.5 * std::sqrt(std::max(inverseDSquared, 0.0)));
   }
-  reflections_.push_back({s, f * f, pattern});
+  if (general) reflections_.push_back({s, f * f, pattern});
 }
 
 // E^2 = F^2/<F^2> in shells of equal count in sin(theta)/lambda, over the
-// reflections the rule does not declare absent; a shell whose <F^2> is zero
-// contributes nothing.
+// general reflections the rule does not declare absent; a shell whose <F^2>
+// is zero contributes nothing. A reflection that a rotation of the Laue class
+// leaves in place is left out: in some groups of the class it is centric in
+// an acentric group, or its intensity is enhanced, and either would move the
+// mean toward the wrong reference.
 Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
   std::vector<std::pair<float, float>> kept;
   for (const Reflection& r : reflections_)
@@ -194,7 +198,6 @@ SpaceGroupRanking AbsenceAnalysis::rank() const {
       for (std::size_t i = 0; i < seen.size(); ++i)
         if (column[i]) line.evidence.add(patterns_[seen[i]].evidence);
       line.violated = violates(line.evidence);
-      line.score = scoreOf(line.evidence);
       lines.push_back(line);
       lineRule.push_back(static_cast<int>(r));
       lineCandidates.emplace_back();
@@ -212,7 +215,7 @@ SpaceGroupRanking AbsenceAnalysis::rank() const {
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const RankedClass &x = lines[a], &y = lines[b];
     if (x.violated != y.violated) return !x.violated;
-    if (x.score != y.score) return x.score > y.score;
+    if (x.evidence.score != y.evidence.score) return x.evidence.score > y.evidence.score;
     if (x.evidence.count != y.evidence.count) return x.evidence.count > y.evidence.count;
     return lineCandidates[a].front() < lineCandidates[b].front();
   });

@@ -13,19 +13,21 @@
 #include "cryst/reflection_conditions.hpp"
 #include "cryst/space_group_candidates.hpp"
 
-// The ranking rule. A required-absent reflection with F/sigma(F) above
-// kStrongRatio is strong, the others weak. A class is violated when more than
-// kViolatedFraction of its required-absent reflections, and at least
-// kViolatedMinimum of them, are strong. A class's score is its weak
-// required-absent reflections less kStrongPenalty for each strong one: a
-// reflection that is truly absent exceeds 3 sigma by noise one time in 370,
-// so the classes that are right gain with every absence they add, while a
-// class declaring absent what is present pays for each strong reflection
-// even where the noise allowance hides it.
+// The ranking rule. A class is violated when more than kViolatedMinimum plus
+// kViolatedFraction of its required-absent reflections have F/sigma(F) above
+// kStrongRatio (noise alone puts a truly absent reflection there one time in
+// 370). Every class is scored by how well its required-absent reflections
+// look absent: each adds kAbsentGain - z*z/2, z = F/sigma(F) capped at
+// kRatioCap, the log of the odds between the half-normal density of noise
+// and a flat density up to 50 sigma for a present reflection. A class that
+// is right gains about 3.2 for every absence it adds, one that declares a
+// present reflection absent loses up to 46 for it, and a rare 3-sigma noise
+// reflection costs little more than one absence gains.
 inline constexpr float kStrongRatio = 3.0f;
 inline constexpr double kViolatedFraction = 0.01;
 inline constexpr int kViolatedMinimum = 2;
-inline constexpr long long kStrongPenalty = 20;
+inline constexpr double kAbsentGain = 3.69;  // ln(50 * sqrt(2/pi))
+inline constexpr double kRatioCap = 10.0;
 // Shells of equal reflection count in sin(theta)/lambda for E^2.
 inline constexpr int kNormalisationShells = 20;
 // <|E^2-1|> of ideal centric and acentric intensity distributions.
@@ -37,6 +39,7 @@ struct AbsenceEvidence {
   int over3 = 0;  // of them with F/sigma(F) > 3
   double sum = 0.0;  // of F/sigma(F)
   float max = 0.0f;  // largest F/sigma(F), from 0
+  double score = 0.0;  // of kAbsentGain - min(z, kRatioCap)^2 / 2
   float mean() const { return count > 0 ? static_cast<float>(sum / count) : 0.0f; }
   void add(float ratio);
   void add(const AbsenceEvidence& other);
@@ -47,7 +50,6 @@ struct AbsenceEvidence {
 struct RankedClass {
   std::vector<std::string> symbols;  // in candidate order
   AbsenceEvidence evidence;
-  long long score = 0;
   bool violated = false;
 };
 
@@ -75,7 +77,7 @@ class AbsenceAnalysis {
   // zero; ignored when sigma <= 0, indices not finite or beyond +-2**30, or
   // F/sigma not finite.
   void add(float h, float k, float l, float f, float sigma);
-  int reflectionCount() const { return static_cast<int>(reflections_.size()); }
+  int reflectionCount() const { return reflectionCount_; }
   SpaceGroupRanking rank() const;
 
  private:
@@ -99,7 +101,8 @@ class AbsenceAnalysis {
   };
 
   bool absentIn(const Pattern& pattern, int rule) const { return (pattern.absentIn[rule / 64] >> (rule % 64)) & 1u; }
-  int patternOf(const Miller& h);
+  // general: no rotation of the Laue class but the identity leaves h in place.
+  int patternOf(const Miller& h, bool& general);
   int patternId(std::vector<std::uint64_t> bits);
   Centrosymmetry centrosymmetry(int rule) const;
 
@@ -112,5 +115,6 @@ class AbsenceAnalysis {
   std::vector<Pattern> patterns_;
   std::map<std::vector<std::uint64_t>, int> patternIds_;
   std::vector<int> generalPatterns_;  // by lattice-absence mask; -1 not yet made
-  std::vector<Reflection> reflections_;
+  std::vector<Reflection> reflections_;  // the general ones, for <|E^2-1|>
+  int reflectionCount_ = 0;
 };
