@@ -39,15 +39,19 @@ std::int64_t latticeCode(const Fine& t, const std::vector<Fine>& centring) {
 
 // The group's operations as seen from an origin moved by s (t + R s - s), each
 // coded with its rotation, sorted; the smallest such list over origin shifts
-// of eighths names the group whatever origin its symbol chose.
+// of eighths (and of sixths where a three-fold axis may put the origin there)
+// names the group whatever origin its symbol chose.
 std::vector<std::int64_t> originFreeKey(const SpaceGroupInfo& group) {
   const std::vector<GroupOperation> operations = groupOperations(group);
   std::vector<Fine> centring;
   for (const Twelfths& c : centringTwelfths(group)) centring.push_back(fine(c));
+  std::vector<int> shifts = {0, 3, 6, 9, 12, 15, 18, 21};
+  if (group.lattice == kLatticeR || (group.laueClass >= 6 && group.laueClass <= 12))
+    shifts.insert(shifts.end(), {4, 8, 16, 20});
   std::vector<std::int64_t> best, key;
-  for (int sx = 0; sx < 24; sx += 3)
-    for (int sy = 0; sy < 24; sy += 3)
-      for (int sz = 0; sz < 24; sz += 3) {
+  for (int sx : shifts)
+    for (int sy : shifts)
+      for (int sz : shifts) {
         const int s[3] = {sx, sy, sz};
         key.clear();
         for (const GroupOperation& op : operations) {

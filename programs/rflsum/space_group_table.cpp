@@ -45,7 +45,7 @@ std::string laueClassName(const SpaceGroupInfo& group) {
   if (group.laueClass < 1 || group.laueClass > 14) return "?";
   std::string name = kLaueNames[group.laueClass - 1];
   if (group.laueClass == 2 && group.uniqueAxis >= 1 && group.uniqueAxis <= 3)
-    name += std::string(", ") + kAxisNames[group.uniqueAxis - 1] + " unique";
+    name += std::string(" (") + kAxisNames[group.uniqueAxis - 1] + " unique)";
   return name;
 }
 

@@ -7,7 +7,7 @@
 
 #include "space_group_absences.hpp"
 
-// "2/m, b unique", "m m m", "-3 m 1", "m -3 m", ...
+// "2/m (b unique)", "m m m", "-3 m 1", "m -3 m", ...
 std::string laueClassName(const SpaceGroupInfo& group);
 
 // The heading names what the table covers ("histogram  1", "the histograms
