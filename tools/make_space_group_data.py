@@ -7,6 +7,9 @@ space-group table of `rflsum --space-groups`, and checks what RFLSUM ranks.
         cases FIRST to LAST (counted from 1) into DIR/<n>/, each with a
         `truth` file: the group's symbol, whether it is centric, and the
         reflections it makes absent
+  make_space_group_data.py fixtures DIR          the end-to-end sample
+        (tests/data/rflsum): three small cases, a phase-less experiment and one
+        whose phase symbol cannot be read, each with `args` and `stdin`
   make_space_group_data.py check DIR RFLSUM      runs RFLSUM -g on every case
         of DIR and writes the two figures (group in the first line, <|E^2-1|>
         on the right side of 0.85); exit status 1 when a target is missed
@@ -83,13 +86,13 @@ def measured(rng, f, c):
     return abs(f + rng.gauss(0.0, sigma)), sigma
 
 
-def write_case(directory, symbol, phase, powder, seed):
+def write_case(directory, symbol, phase, powder, seed, atoms=None, name="CASE"):
     rng = random.Random(seed)
     group = gemmi_group(symbol)
     info = sgtbx.space_group_info(symbol="Hall: " + group.hall)
     random.seed(seed)  # cctbx draws from both generators
     flex.set_random_seed(seed)
-    atoms = rng.randint(4, 12)
+    atoms = atoms or rng.randint(4, 12)
     elements = [rng.choice(["C", "N", "O", "S"]) for _ in range(atoms)]
     structure = random_structure.xray_structure(info, elements=elements, volume_per_atom=18.0, min_distance=1.2,
                                                 general_positions_only=True, random_u_iso=True, u_iso=0.02)
@@ -102,7 +105,6 @@ def write_case(directory, symbol, phase, powder, seed):
     order = sorted(range(lowest.size()), key=lambda i: -cell.d(lowest.indices()[i]))
     present = [amplitudes.data()[i] for i in range(lowest.size()) if not absent[i]]
     c = 0.01 * sum(present) / max(len(present), 1)
-    name = "CASE"
     directory.mkdir(parents=True, exist_ok=True)
     records = []
     for i in order:
@@ -126,6 +128,38 @@ def write_case(directory, symbol, phase, powder, seed):
     with open(directory / "truth", "w") as out:
         out.write(symbol + "\n" + ("centric" if info.group().is_centric() else "acentric") + "\n")
         out.write(" ".join("%d,%d,%d" % hkl for hkl in absent_indices) + "\n")
+
+
+def fixtures(root):
+    """Small cases: few atoms, so small cells and files."""
+    root = Path(root)
+    samples = [("sg_monoclinic", "P 1 1 21/a", "P 1 1 2/m", False, 2),
+               ("sg_orthorhombic_powder", "P c a b", "P m m m", True, 1),
+               ("sg_cubic_powder", "I a -3 d", "P m -3 m", True, 1)]
+    for case, symbol, phase, powder, atoms in samples:
+        write_case(root / case, symbol, phase, powder, 4242, atoms=atoms, name="SAMPLE")
+        (root / case / "truth").unlink()
+        (root / case / "args").write_text("-g SAMPLE\n")
+        (root / case / "stdin").write_text("")
+    # No phase: the statistics table, then the line saying why no space groups.
+    path = root / "sg_no_phase"
+    path.mkdir(parents=True, exist_ok=True)
+    (path / "NOPHASE.R01").write_bytes(rfl.powder_record(0, 1, 0, 0.3, 1.0) + rfl.powder_record(0, 2, 0, 9.0, 1.0))
+    rfl.write_experiment(path / "NOPHASE.EXP", "No phase", ["PXC "], [(1, " NREF ", "    2")])
+    (path / "args").write_text("--space-groups NOPHASE\n")
+    (path / "stdin").write_text("")
+    # A phase whose symbol the interpreter refuses; two histograms, one at a time.
+    path = root / "sg_bad_symbol"
+    path.mkdir(parents=True, exist_ok=True)
+    (path / "BAD.R01").write_bytes(rfl.powder_record(1, 0, 0, 0.3, 1.0))
+    (path / "BAD.R02").write_bytes(rfl.powder_record(2, 0, 0, 9.0, 1.0))
+    rfl.write_experiment(path / "BAD.EXP", "Unreadable symbol", ["PXC ", "PXC "], [
+        (1, " NREF ", "    1"), (2, " NREF ", "    1")], extra=[
+        ("CRS1  SG SYM", "  P 7"),
+        (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
+    ])
+    (path / "args").write_text("-g BAD\n")
+    (path / "stdin").write_text("N\n1\n2\n")
 
 
 def parse_output(text):
@@ -200,6 +234,8 @@ def main():
         for n in range(int(sys.argv[3]), int(sys.argv[4]) + 1):
             symbol, phase = all_cases[n - 1]
             write_case(Path(sys.argv[2]) / str(n), symbol, phase, powder, seed * 1000 + n)
+    elif len(sys.argv) >= 3 and sys.argv[1] == "fixtures":
+        fixtures(sys.argv[2])
     elif len(sys.argv) >= 4 and sys.argv[1] == "check":
         found, right, total = check(sys.argv[2], os.path.abspath(sys.argv[3]))
         sys.exit(0 if found >= 0.98 * total and right >= 0.90 * total else 1)

@@ -61,12 +61,6 @@ Twelfths intrinsicPart(const Rotation& r, const Twelfths& t) {
 
 }  // namespace
 
-bool fixesReflection(const Rotation& r, const Miller& h) {
-  for (int j = 0; j < 3; ++j)
-    if (h[0] * r[j] + h[1] * r[3 + j] + h[2] * r[6 + j] != h[j]) return false;
-  return true;
-}
-
 int rotationKey(const Rotation& rotation) {
   int key = 0;
   for (int v : rotation) key = 3 * key + (v + 1);

@@ -25,7 +25,12 @@ struct IntrinsicOperation {
 };
 
 // hR = h: the rotation leaves the reflection h (a row vector) in place.
-bool fixesReflection(const Rotation& rotation, const Miller& h);
+// Inline: it runs for every rotation of the Laue class on every reflection.
+inline bool fixesReflection(const Rotation& r, const Miller& h) {
+  for (int j = 0; j < 3; ++j)
+    if (h[0] * r[j] + h[1] * r[3 + j] + h[2] * r[6 + j] != h[j]) return false;
+  return true;
+}
 
 // A code telling rotations apart (the nine elements in base 3).
 int rotationKey(const Rotation& rotation);

@@ -38,6 +38,21 @@ int reciprocalMetric(const CellConstants& cell, std::array<double, 6>& out) {
 
 bool violates(const AbsenceEvidence& e) { return e.over3 > kViolatedMinimum + kViolatedFraction * e.count; }
 
+using ShellEntry = std::pair<float, float>;  // sin(theta)/lambda, F^2
+
+// Orders the entries so that shells first to last (of `shells` equal counts)
+// hold rising sin(theta)/lambda; within a shell the order is arbitrary. Only
+// the boundaries are placed, which costs less than sorting a million entries.
+void partitionIntoShells(std::vector<ShellEntry>& entries, std::size_t first, std::size_t last, std::size_t shells) {
+  if (last - first < 2) return;
+  const std::size_t n = entries.size();
+  const std::size_t middle = (first + last) / 2;
+  auto at = [&](std::size_t shell) { return entries.begin() + static_cast<std::ptrdiff_t>(n * shell / shells); };
+  std::nth_element(at(first), at(middle), at(last));
+  partitionIntoShells(entries, first, middle, shells);
+  partitionIntoShells(entries, middle, last, shells);
+}
+
 }  // namespace
 
 void AbsenceEvidence::add(float ratio) {
@@ -161,9 +176,9 @@ Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
   std::vector<std::pair<float, float>> kept;
   for (const Reflection& r : reflections_)
     if (!absentIn(patterns_[r.pattern], rule)) kept.emplace_back(r.sinThetaOverLambda, r.fSquared);
-  std::sort(kept.begin(), kept.end());
   const std::size_t n = kept.size();
   const std::size_t shells = std::min<std::size_t>(kNormalisationShells, std::max<std::size_t>(n / 2, 1));
+  partitionIntoShells(kept, 0, shells, shells);
   Centrosymmetry result;
   double sum = 0.0;
   for (std::size_t shell = 0; shell < shells; ++shell) {
