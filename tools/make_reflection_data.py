@@ -138,9 +138,9 @@ def example(directory):
         (2, " NREFM", f"{len(merged):5d}"),
     ], extra=[
         ("CRS1    PNAM", "monoclinic test phase"),
-        ("CRS1  ABC   ", f"{5.431:10.4f}{8.122:10.4f}{9.874:10.4f}"),
+        ("CRS1    ABC ", f"{5.431:10.4f}{8.122:10.4f}{9.874:10.4f}"),
         ("CRS1  ANGLES", f"{90.0:10.3f}{97.31:10.3f}{90.0:10.3f}"),
-        ("CRS1  SG SYM", "P 21/c"),
+        ("CRS1  SG SYM", "  P 21/c"),
         (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
     ])
 
