@@ -112,6 +112,17 @@ std::string withoutBlanks(std::string text) {
   return text;
 }
 
+// An entry as users write it: its qualified name ("P 1 21/c 1", "P b a n:1",
+// "R 3:H"), the same without blanks ("P121/c1", "Pban:1"), and the short
+// name ("P21/c", "H3:H").
+std::vector<std::string> spellings(const gemmi::SpaceGroup& entry) {
+  std::string shortName = entry.short_name();
+  if (entry.ext) shortName += std::string(":") + entry.ext;
+  std::vector<std::string> texts{entry.xhm(), withoutBlanks(entry.xhm())};
+  if (shortName != texts[1]) texts.push_back(shortName);
+  return texts;
+}
+
 // Spaced symbols the interpreter reads as written although the table reads
 // them at another origin: the construction rules place these settings there
 // (the same two the reference table knows).
@@ -127,16 +138,15 @@ bool atAnotherOrigin(const gemmi::SpaceGroup& entry) {
   return entry.ext == '1' || std::string_view(entry.hm) == "P 21 n m" || (index >= 532 && index <= 538);
 }
 
-// Every entry, as its qualified name ("P b a n:1", "R 3:H") and as the same
-// name without blanks ("Pban:1", "R3:H"): the interpreter symbol read has the
-// entry's operators, or has them after the shift the reading gives.
+// Every entry as users write it: the interpreter symbol read has the entry's
+// operators, or has them after the shift the reading gives.
 TEST(NotationTable, EveryEntryOfTheTableAsAName) {
   std::map<std::string, std::string> nearest;  // text -> its two lines
   int entries = 0;
   for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
     ++entries;
     const CompleteSet wanted = gemmiSet(entry.operations());
-    for (const std::string& text : {entry.xhm(), withoutBlanks(entry.xhm())}) {
+    for (const std::string& text : spellings(entry)) {
       SCOPED_TRACE(text);
       NotationReading reading;
       std::string error;
@@ -170,10 +180,9 @@ TEST(NotationTable, EveryEntryOfTheTableAsAName) {
   // Both spellings of each entry at another origin, but the spaced P 21 n m.
   std::set<std::string> expected;
   for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main)
-    if (atAnotherOrigin(entry)) {
-      if (!kSpacedAtAnotherOrigin.count(entry.xhm())) expected.insert(entry.xhm());
-      expected.insert(withoutBlanks(entry.xhm()));
-    }
+    if (atAnotherOrigin(entry))
+      for (const std::string& text : spellings(entry))
+        if (!kSpacedAtAnotherOrigin.count(text)) expected.insert(text);
   std::set<std::string> found;
   for (const auto& entry : nearest) found.insert(entry.first);
   EXPECT_EQ(found, expected);
