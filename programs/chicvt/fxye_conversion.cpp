@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "chi_line_layout.hpp"
-#include "cryst/cell_metric.hpp"        // tanDeg
 #include "fast_fields.hpp"
 #include "line_cursor.hpp"
 #include "two_column_profile.hpp"
 #include "terminal/atomic_file.hpp"
+#include "terminal/degree_functions.hpp"  // tanDeg
 #include "terminal/fixed_field.hpp"     // Field, fieldText, readIntField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtPE, padRight
 

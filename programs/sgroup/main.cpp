@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cryst/cell_metric.hpp"   // Vec3, reduceToCellSnap
-#include "cryst/number_field.hpp"  // readNumberField
 #include "cryst/site_symmetry.hpp"
 #include "cryst/space_group.hpp"
 #include "cryst/space_group_notation.hpp"  // readSpaceGroupNotation
@@ -18,6 +17,7 @@
 #include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"  // fmtF, fmtI, trimRight
 #include "terminal/listing.hpp"         // setProgramInvocation
+#include "terminal/number_field.hpp"  // readNumberField
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
 
