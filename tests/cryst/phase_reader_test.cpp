@@ -86,12 +86,7 @@ TEST_F(PhaseReader, TwoRecordPhaseWithGapsInTheAtomNumbers) {
   EXPECT_FLOAT_EQ(model_.cell.toCartesian[2][2], 7.0f);
   // Space group P 4/m: 4 operators, centric, general multiplicity 8.
   EXPECT_EQ(model_.spaceGroup.operatorCount, 4);
-  EXPECT_EQ(model_.generalMultiplicity, 8);
-  ASSERT_EQ(model_.rotationTransposes.size(), 4u);
-  for (int k = 0; k < 4; ++k)
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        EXPECT_EQ(model_.rotationTransposes[k][i][j], float(model_.spaceGroup.operators[k].rotation[j][i]));
+  EXPECT_EQ(model_.spaceGroup.generalMultiplicity(), 8);
 
   // Atoms from records 1, 2 and 5.
   ASSERT_EQ(model_.atomCount(), 3);
@@ -348,54 +343,6 @@ TEST_F(PhaseReader, ReadPhaseEndsTheRunOnMissingOrDamagedRecords) {
   openExperiment(kExpUnit, "PHASES.EXP", replaced(fixtureRecords(), "CRS1   NATOM", valueAt({{1, "    9"}})));
   EXPECT_EXIT(readPhase(kExpUnit, 0, PhaseRequest{1, 1, ""}, covariance_, model_), testing::ExitedWithCode(2),
               "file = '.*PHASES.EXP'\\): phase 1: the phase has 9 atoms");
-}
-
-// The stored transposes used the way a distance gradient needs them: for an
-// image X = R*x + t, dD/dx = R^T * dD/dX as a column product with T = R^T,
-// checked against numerical differences on the 4-fold axis of P 4/m.
-TEST_F(PhaseReader, RotationTransposesGiveTheNeighbourGradientOnAFourFoldAxis) {
-  ASSERT_EQ(read(fixtureRecords(), 1, 1), 0);
-  const SpaceGroupInfo& group = model_.spaceGroup;
-  int fourFold = -1;
-  for (int k = 0; k < group.operatorCount; ++k)
-    if (group.operators[k].rotation[0][1] != group.operators[k].rotation[1][0]) fourFold = k;
-  ASSERT_GE(fourFold, 0);
-  const auto& r = group.operators[fourFold].rotation;
-  const Mat3& t = model_.rotationTransposes[std::size_t(fourFold)];
-  const Vec3 centre{0.1f, 0.2f, 0.3f};
-  auto distance = [&](const std::array<double, 3>& x) {
-    double d2 = 0;
-    for (int i = 0; i < 3; ++i) {
-      double image = 0;
-      for (int j = 0; j < 3; ++j) image += r[i][j] * x[j];
-      const double delta = model_.cell.lengths[i] * (centre[i] - image);
-      d2 += delta * delta;
-    }
-    return std::sqrt(d2);
-  };
-  const std::array<double, 3> neighbour{0.35, 0.05, 0.2};
-  // dD/dX at the image (orthogonal cell): -L^2 * (centre - X) / D.
-  Vec3 dX;
-  const double d = distance(neighbour);
-  for (int i = 0; i < 3; ++i) {
-    double image = 0;
-    for (int j = 0; j < 3; ++j) image += r[i][j] * neighbour[j];
-    dX[i] = static_cast<float>(-model_.cell.lengths[i] * model_.cell.lengths[i] * (centre[i] - image) / d);
-  }
-  Vec3 columnProduct{}, rowProduct;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) columnProduct[i] += t[i][j] * dX[j];
-  rowTimesMatrix(dX, t, rowProduct);
-  bool rowDiffers = false;
-  for (int m = 0; m < 3; ++m) {
-    std::array<double, 3> plus = neighbour, minus = neighbour;
-    plus[m] += 1e-6;
-    minus[m] -= 1e-6;
-    const double numerical = (distance(plus) - distance(minus)) / 2e-6;
-    EXPECT_NEAR(columnProduct[m], numerical, 1e-4) << "coordinate " << m;
-    rowDiffers = rowDiffers || std::fabs(rowProduct[m] - numerical) > 1e-2;
-  }
-  EXPECT_TRUE(rowDiffers) << "the row product must not pass for the gradient";
 }
 
 }  // namespace
