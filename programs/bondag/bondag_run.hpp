@@ -37,10 +37,6 @@ struct BondagRun {
   bool firstPhase = true;
 };
 
-// The experiment path without its final ".EXP" (only a final one is cut, so a
-// directory whose name holds ".EXP" is kept).
-std::string baseNameOf(const std::string& experimentPath);
-
 // Reads the covariance file beside the experiment (its check lines go to the
 // listing) and the least-squares run record.
 void readRunInputs(BondagRun& run);
