@@ -9,7 +9,7 @@
 #include <cmath>
 #include <random>
 
-#include "cryst_test_files.hpp"
+#include "phase_test_files.hpp"
 #include "terminal/listing.hpp"
 
 namespace {

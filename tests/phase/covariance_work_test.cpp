@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cryst_test_files.hpp"
+#include "phase_test_files.hpp"
 
 namespace {
 

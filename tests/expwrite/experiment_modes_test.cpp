@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "expfile/experiment_open.hpp"
-#include "expmaint_test_files.hpp"
+#include "expwrite_test_files.hpp"
 #include "expwrite/experiment_files.hpp"  // nextBackupFileName, replaceKeepingBackup
 #include "expwrite/experiment_modes.hpp"  // experimentUpkeep
 #include "expwrite/experiment_reformat.hpp"

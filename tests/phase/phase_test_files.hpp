@@ -17,11 +17,15 @@
 #include <vector>
 
 #include "expfile/exp_record.hpp"
+#include "framed_record_bytes.hpp"  // FramedRecordBytes
 #include "expfile/exp_store.hpp"
 #include "phase/covariance_file.hpp"
 #include "terminal/unit_table.hpp"
 
 namespace crysttest {
+
+// Covariance files in either byte order.
+using CovarianceBytes = FramedRecordBytes;
 
 inline const std::string kDataDir = std::string(TELK_TEST_DATA) + "/cryst/";
 
@@ -40,40 +44,6 @@ inline std::string valueAt(std::initializer_list<std::pair<int, std::string>> fi
   for (const auto& [column, text] : fields) value.replace(std::size_t(column - 1), text.size(), text);
   return value.substr(0, 68);
 }
-
-// Covariance files in either byte order, built word by word.
-class CovarianceBytes {
- public:
-  explicit CovarianceBytes(bool bigEndian) : bigEndian_(bigEndian) {}
-  CovarianceBytes& integer(std::int32_t v) { return word(std::bit_cast<std::uint32_t>(v)); }
-  CovarianceBytes& real(float v) { return word(std::bit_cast<std::uint32_t>(v)); }
-  CovarianceBytes& text(const std::string& s) {
-    data_ += s;
-    return *this;
-  }
-  // Closes the record being built: its data framed by its length.
-  CovarianceBytes& endRecord() { return endRecordWithLength(static_cast<std::uint32_t>(data_.size())); }
-  CovarianceBytes& endRecordWithLength(std::uint32_t leading, std::uint32_t trailing = UINT32_MAX) {
-    std::string marker = wordBytes(leading);
-    file_ += marker + data_ + (trailing == UINT32_MAX ? marker : wordBytes(trailing));
-    data_.clear();
-    return *this;
-  }
-  const std::string& bytes() const { return file_; }
-
- private:
-  CovarianceBytes& word(std::uint32_t w) {
-    data_ += wordBytes(w);
-    return *this;
-  }
-  std::string wordBytes(std::uint32_t w) const {
-    char b[4];
-    for (int i = 0; i < 4; ++i) b[bigEndian_ ? i : 3 - i] = static_cast<char>((w >> (24 - 8 * i)) & 0xFF);
-    return std::string(b, 4);
-  }
-  bool bigEndian_;
-  std::string data_, file_;
-};
 
 struct TermSpec {
   int parameter, variable;

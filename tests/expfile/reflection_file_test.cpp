@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "expfile/reflection_file.hpp"
-#include "test_files.hpp"
+#include "reflection_test_files.hpp"
 
 namespace {
 

@@ -5,18 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "cryst_test_files.hpp"
+#include "exp_test_files.hpp"
+#include "framed_record_bytes.hpp"
 
 namespace {
 
-using namespace crysttest;
+
 
 class SequentialRecords : public ScratchDirTest {};
 
 TEST_F(SequentialRecords, EitherByteOrderReadsTheSameRecordsAndWords) {
   for (bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-    CovarianceBytes b(bigEndian);
+    FramedRecordBytes b(bigEndian);
     b.integer(-7).real(2.5f).text("NAME").endRecord();
     b.endRecord();  // an empty record
     b.integer(0x01020304).endRecord();
@@ -48,7 +49,7 @@ TEST_F(SequentialRecords, EitherByteOrderReadsTheSameRecordsAndWords) {
 }
 
 TEST_F(SequentialRecords, UnreadPartsOfARecordAreSkipped) {
-  CovarianceBytes b(true);
+  FramedRecordBytes b(true);
   b.integer(1).integer(2).integer(3).endRecord().integer(4).endRecord();
   writeBytes("skip.bin", b.bytes());
   SequentialRecordReader reader;
@@ -73,22 +74,22 @@ TEST_F(SequentialRecords, DamagedFramingIsReportedNotFollowed) {
     const char* expected;
   };
   auto framed = [](auto build) {
-    CovarianceBytes b(false);
+    FramedRecordBytes b(false);
     build(b);
     return b.bytes();
   };
-  const std::string good = framed([](CovarianceBytes& b) { b.integer(1).endRecord().integer(2).endRecord(); });
+  const std::string good = framed([](FramedRecordBytes& b) { b.integer(1).endRecord().integer(2).endRecord(); });
   const Case cases[] = {
       {"text file", "Not a binary file at all\n", 2, 0, "either byte order"},
-      {"first marker beyond the file", framed([](CovarianceBytes& b) { b.integer(1).endRecordWithLength(400); }), 2, 0,
+      {"first marker beyond the file", framed([](FramedRecordBytes& b) { b.integer(1).endRecordWithLength(400); }), 2, 0,
        "either byte order"},
       {"too short for a marker", "\x04\x00", 2, 0, "either byte order"},
       {"second record cut short", good.substr(0, good.size() - 2), 0, 2, "runs past the end"},
       {"second record's marker cut", good.substr(0, 14), 0, 2, "cut short"},
       {"second record's trailing marker differs",
-       framed([](CovarianceBytes& b) { b.integer(1).endRecord().integer(2).integer(3).endRecordWithLength(8, 4); }), 0, 2,
+       framed([](FramedRecordBytes& b) { b.integer(1).endRecord().integer(2).integer(3).endRecordWithLength(8, 4); }), 0, 2,
        "does not end with its length"},
-      {"continued record", framed([](CovarianceBytes& b) { b.integer(1).endRecord().endRecordWithLength(0x80000000u, 0x80000000u); }),
+      {"continued record", framed([](FramedRecordBytes& b) { b.integer(1).endRecord().endRecordWithLength(0x80000000u, 0x80000000u); }),
        0, 2, "continued record"},
   };
   for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "cryst/site_symmetry.hpp"
-#include "cryst_test_files.hpp"
+#include "phase_test_files.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, padRight
 #include "terminal/listing.hpp"
 

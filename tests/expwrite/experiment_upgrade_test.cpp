@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cryst/atomic_data.hpp"  // findDataLine, readElementBlock
-#include "expmaint_test_files.hpp"
+#include "expwrite_test_files.hpp"
 #include "expwrite/experiment_files.hpp"  // backupFileName
 
 namespace {
