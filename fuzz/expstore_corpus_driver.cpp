@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_mutator.hpp"
 #include "expfile/exp_record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -40,28 +41,17 @@ std::string seedFile(std::mt19937& random) {
   return bytes;
 }
 
-void mutate(std::string& bytes, std::mt19937& random) {
-  const int edits = static_cast<int>(random() % 4);
-  for (int e = 0; e < edits && !bytes.empty(); ++e) {
-    const std::size_t at = random() % bytes.size();
-    switch (random() % 5) {
-      case 0: bytes[at] = static_cast<char>(random()); break;
-      case 1: bytes.resize(at); break;
-      case 2: bytes.insert(at, 1, static_cast<char>(random())); break;
-      case 3: bytes += bytes.substr(at - at % 82, 82); break;  // a record twice
-      case 4: bytes[at] = "~ \r\nZ"[random() % 5]; break;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int inputs = argc > 1 ? std::atoi(argv[1]) : 1000;
-  std::mt19937 random(1211);
+  // Records of 82 bytes (80 columns, CR LF): a record twice, and the bytes
+  // that end a record, a key or the file.
+  CorpusMutator mutator(1211, {.edits = kFlipByte | kCut | kInsertByte | kRepeatUnit | kMarkerByte,
+                                .minEdits = 0, .maxEdits = 3, .recordLength = 82, .markers = "~ \r\nZ"});
   for (int i = 0; i < inputs; ++i) {
-    std::string file = seedFile(random);
-    if (i % 3) mutate(file, random);
+    std::string file = seedFile(mutator.random());
+    if (i % 3) mutator.mutate(file);
     // Even first byte: the file as it is; odd: cut into records by the target.
     std::string input = (i % 4 == 3 ? std::string(1, '\x01') : std::string()) + file;
     if (i % 4 != 3 && !input.empty() && (input[0] & 1)) input.insert(0, 1, '\x00');

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bondag/publication_file.hpp"
+#include "corpus_mutator.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -41,33 +42,17 @@ std::string seedFile(std::mt19937& random) {
   return text;
 }
 
-void mutate(std::string& text, std::mt19937& random) {
-  const int edits = 1 + small(random, 6);
-  for (int e = 0; e < edits && !text.empty(); ++e) {
-    const std::size_t at = random() % text.size();
-    switch (random() % 6) {
-      case 0: text[at] = static_cast<char>(random()); break;
-      case 1: text.resize(at); break;
-      case 2: text.insert(at, 1, static_cast<char>(random())); break;
-      case 3: text[at] = "Yy9-+ \t\n\r0"[random() % 11]; break;
-      case 4: {  // a line repeated
-        const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-        text.insert(start, text.substr(start, text.find('\n', start) - start + 1));
-        break;
-      }
-      case 5: text.insert(at, std::string(1 + random() % 200, static_cast<char>(random()))); break;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int inputs = argc > 1 ? std::atoi(argv[1]) : 1000;
-  std::mt19937 random(20261211u);
+  // Lines of text: a line repeated, long runs, and the flags, signs, digits
+  // and separators the reader looks at.
+  CorpusMutator mutator(20261211u, {.edits = kFlipByte | kCut | kInsertByte | kMarkerByte | kRepeatUnit | kInsertRun,
+                                     .minEdits = 1, .maxEdits = 6, .markers = "Yy9-+ \t\n\r0"});
   for (int i = 0; i < inputs; ++i) {
-    std::string text = seedFile(random);
-    if (i % 4) mutate(text, random);
+    std::string text = seedFile(mutator.random());
+    if (i % 4) mutator.mutate(text);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   std::printf("%d passed, 0 failed\n", inputs);
