@@ -44,3 +44,10 @@ std::string experimentName(std::string_view typed, bool dropExtension) {
     return typedName;
   return upperName;
 }
+
+bool ownNameHasBlank(std::string_view typed) {
+  const std::size_t slash = typed.rfind('/');
+  std::string_view own = slash == std::string_view::npos ? typed : typed.substr(slash + 1);
+  while (!own.empty() && own.back() == ' ') own.remove_suffix(1);
+  return own.find_first_of(" \t") != std::string_view::npos;
+}

@@ -15,3 +15,9 @@
 // A text without "/" whose upper-cased file exists, or neither, gives what it
 // always gave.
 std::string experimentName(std::string_view typed, bool dropExtension);
+
+// True when the experiment's own name in a typed text (after its last "/",
+// trailing blanks dropped) holds a blank or a TAB. Such a name is refused:
+// cut at the blank it would name another experiment. Blanks in the directory
+// part are allowed.
+bool ownNameHasBlank(std::string_view typed);
