@@ -113,5 +113,5 @@ int main(int argc, char** argv) {
   writeSpaceGroupReport(kScreen, info);
   if (status != 0) stopRun("", 1);
   for (const Vec3& point : points) showPoint(point, info);
-  return 0;
+  stopRun({});  // the output's final flush is checked there
 }
