@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -64,13 +65,14 @@ void writeLsqSection(const BondagRun& run) {
 }
 
 // Bond radii raised to the angle radii where those are larger (for this
-// phase); the radii table.
-void writeRadiiTable(const BondagRun& run, PhaseModel& phase) {
+// phase): the cut-offs the search and the radii table use.
+void raiseBondRadii(PhaseModel& phase) {
+  for (AtomTypeData& type : phase.types) type.bondRadius = std::max(type.bondRadius, type.angleRadius);
+}
+
+void writeRadiiTable(const BondagRun& run, const PhaseModel& phase) {
   std::vector<TypeRadii> rows;
-  for (AtomTypeData& type : phase.types) {
-    type.bondRadius = std::max(type.bondRadius, type.angleRadius);
-    rows.push_back({type.name, type.bondRadius, type.angleRadius});
-  }
+  for (const AtomTypeData& type : phase.types) rows.push_back({type.name, type.bondRadius, type.angleRadius});
   listing().reserve(run.listUnit, phase.typeCount() + 3);
   writeLines(run.listUnit, radiiTable(rows));
 }
@@ -207,8 +209,8 @@ void writeGeometryBlock(const BondagRun& run, const PhaseModel& phase, int phase
   }
 }
 
-void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseNumber, const DistAngleControl& control) {
-  const PhaseImages images = buildPhaseImages(phase, control);
+void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const PhaseImages& images, int phaseNumber,
+                             const DistAngleControl& control) {
   const GradientVariance variance = [&run](std::span<const float> gradient, std::span<const int> codes) {
     return gradientVariance(run.work, run.covariance, gradient, codes);
   };
@@ -216,7 +218,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
       unitTable().write(run.termUnit, " Processing atom " + fmtI(central, 5) + "\r");
-      std::fflush(unitTable().file(run.termUnit));
+      unitTable().flush(run.termUnit);
     }
     const CentralAtomDistances found = findDistances(phase, images, control, central, variance);
     writeDistances(out, central, found);
@@ -232,6 +234,24 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   tellBoth(run, " Control record \"" + controlRecordKey(phaseNumber) + "\": the number in \"" + badWord +
                     "\" cannot be read");
   stopRun("BONDAG stopped: correct the distance control record", 1);
+}
+
+// A cut-off that would take the search across more cells than it can cover
+// in reasonable time: the run stops before the phase is listed.
+[[noreturn]] void searchTooLarge(const BondagRun& run, int phaseNumber, const PhaseModel& phase,
+                                 const DistAngleControl& control, const SearchExtent& extent) {
+  const CellMetric& cell = phase.cell;
+  std::string cellText;
+  for (float length : cell.lengths) cellText += fmtF(length, 10, 4);
+  for (float cosine : cell.angleCosines)
+    cellText += fmtF(static_cast<float>(std::acos(std::clamp(static_cast<double>(cosine), -1.0, 1.0)) * 180.0 / M_PI), 9, 3);
+  const std::string cutoff = control.dmaxAbsent ? "DMAX from the radii" : "DMAX" + fmtF(control.dmax, 9, 3);
+  tellBoth(run, " Phase " + std::to_string(phaseNumber) + ": " + cutoff + " on the cell" + cellText);
+  tellBoth(run, " would take the distance search across " + std::to_string(extent.cellsAcross[0]) + " x " +
+                    std::to_string(extent.cellsAcross[1]) + " x " + std::to_string(extent.cellsAcross[2]) +
+                    " cells around each of " + std::to_string(phase.atomCount()) +
+                    " atoms: too large a search (over 10**9 steps)");
+  stopRun("BONDAG stopped: lower DMAX in the distance control record", 1);
 }
 
 void processPhase(BondagRun& run, int phaseNumber, const std::string& controlValue) {
@@ -251,13 +271,16 @@ void processPhase(BondagRun& run, int phaseNumber, const std::string& controlVal
   readPhase(run.expUnit, run.listUnit, PhaseRequest{phaseNumber, run.phaseTypes[phaseNumber - 1], control.peakOption},
             run.covariance, phase);
   run.peakDistance = phase.peakDistance;
+  raiseBondRadii(phase);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  if (!images.extent.withinBound()) searchTooLarge(run, phaseNumber, phase, control, images.extent);
 
   writeLsqSection(run);
   writeRadiiTable(run, phase);
   writeLatticeBlock(run, phase, control);
   writeAtomList(run, phase);
   pages.lineCount(run.listUnit) = kFullPage;  // the distances start on a new page
-  writeDistancesAndAngles(run, phase, phaseNumber, control);
+  writeDistancesAndAngles(run, phase, images, phaseNumber, control);
 }
 
 }  // namespace
