@@ -141,7 +141,13 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
   BondagRun& run = out.run;
   Listing& pages = listing();
   const Vec3& centralXyz = out.phase.atoms[static_cast<std::size_t>(central - 1)].xyz;
-  for (const FoundDistance& d : found.distances) {
+  std::vector<DistanceLine> lines;
+  for (const FoundDistance& d : found.distances)
+    lines.push_back({DistanceKey{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode},
+                     printedDistance(d.distance), translationCodeUnique(d.translation)});
+  const std::vector<bool> flags = savedFlags(run.saved, lines);
+  for (std::size_t n = 0; n < found.distances.size(); ++n) {
+    const FoundDistance& d = found.distances[n];
     if (d.negativeVariance) {
       pages.reserve(run.listUnit, 1);
       tellBoth(run, negativeVarianceLine(atomType(out.phase, central), atomType(out.phase, d.neighbourAtom)));
@@ -156,9 +162,8 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
                           distanceLine({atomLabel(out.phase, central), atomLabel(out.phase, d.neighbourAtom),
                                         d.tableWasFull, d.distance, d.sigma, symmetry,
                                         printedCoordinates(out, centralXyz, d.position)}));
-    const DistanceKey key{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode};
-    const bool publish = run.saved.hasDistance(key);
-    unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, key, d.distance, d.sigma));
+    const bool publish = flags[n];
+    unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, lines[n].key, d.distance, d.sigma));
     out.geometry.addDistance(central, d, publish);
   }
   if (found.neighbours.full()) {
@@ -178,7 +183,18 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
   pages.reserve(run.listUnit, 4);
   pages.reserve(run.listUnit, -2);
   writeLines(run.listUnit, angleHeading());
+  std::vector<AngleLine> lines;
   for (const BondAngle& angle : angles) {
+    const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
+    const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
+    lines.push_back({AngleKey{out.phaseNumber, p.neighbourAtom, central, q.neighbourAtom, p.operatorCode,
+                              p.translationCode, q.operatorCode, q.translationCode},
+                     printedAngle(angle.degrees),
+                     translationCodeUnique(p.translation) && translationCodeUnique(q.translation)});
+  }
+  const std::vector<bool> flags = savedFlags(run.saved, lines);
+  for (std::size_t n = 0; n < angles.size(); ++n) {
+    const BondAngle& angle = angles[n];
     const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
     const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
     if (pages.reserve(run.listUnit, 1) != 0) {
@@ -189,10 +205,8 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
     unitTable().writeLine(run.listUnit, angleLine({atomLabel(out.phase, p.neighbourAtom), atomLabel(out.phase, central),
                                                    atomLabel(out.phase, q.neighbourAtom), angle.degrees, angle.sigma,
                                                    symmetry1, symmetry3}));
-    const AngleKey key{out.phaseNumber, p.neighbourAtom, central,          q.neighbourAtom,
-                       p.operatorCode,  p.translationCode, q.operatorCode, q.translationCode};
-    const bool publish = run.saved.hasAngle(key);
-    unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, key, angle.degrees, angle.sigma));
+    const bool publish = flags[n];
+    unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, lines[n].key, angle.degrees, angle.sigma));
     out.geometry.addAngle(central, neighbours, angle, publish);
   }
 }
