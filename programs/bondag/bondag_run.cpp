@@ -19,6 +19,7 @@
 #include "cryst/phase_reader.hpp"
 #include "cryst/site_symmetry.hpp"
 #include "expfile/exp_store.hpp"
+#include "terminal/atomic_file.hpp"     // runTemporaryPath, removeStaleTemporaries, commitFailureText
 #include "terminal/fixed_field.hpp"     // Field, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI
 #include "terminal/listing.hpp"
@@ -328,8 +329,9 @@ void openPublicationFile(BondagRun& run) {
     unitTable().close(unit);
   }
   // The old file, with the user's flags, stays until the new one is complete;
-  // the temporary's name is the run's own.
-  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  // the temporary's name is the run's own, and those of killed runs go.
+  removeStaleTemporaries(path);
+  const std::string temporary = runTemporaryPath(path);
   if (const int status = unitTable().openAtomic(unit, path, temporary); status != 0)
     ioErrorReport(unit, std::strerror(status), temporary);
   run.publicationUnit = unit;
@@ -350,16 +352,13 @@ void closePublicationFile(BondagRun& run) {
   const std::string path = run.baseName + ".BONDAG";
   AtomicFile::Step step = AtomicFile::Step::Write;
   if (const int status = unitTable().commit(run.publicationUnit, &step); status != 0)
-    ioErrorReport(run.publicationUnit,
-                  std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
-                      std::strerror(status),
-                  path);
+    ioErrorReport(run.publicationUnit, commitFailureText(step, status), path);
 }
 
 void openGeometryCif(BondagRun& run) {
   int unit = run.expUnit + 1;
   if (const int status = openGeomCif(run.baseName, unit); status != 0)
-    ioErrorReport(unit, std::strerror(status), geomCifPath(run.baseName) + ".tmp");
+    ioErrorReport(unit, std::strerror(status), runTemporaryPath(geomCifPath(run.baseName)));
   run.geomCifUnit = unit;
 }
 
@@ -367,8 +366,5 @@ void closeGeometryCif(BondagRun& run) {
   const std::string path = geomCifPath(run.baseName);
   AtomicFile::Step step = AtomicFile::Step::Write;
   if (const int status = unitTable().commit(run.geomCifUnit, &step); status != 0)
-    ioErrorReport(run.geomCifUnit,
-                  std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
-                      std::strerror(status),
-                  path);
+    ioErrorReport(run.geomCifUnit, commitFailureText(step, status), path);
 }

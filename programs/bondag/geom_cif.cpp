@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cryst/space_group_symbol.hpp"  // classifySymbol
+#include "terminal/atomic_file.hpp"       // runTemporaryPath, removeStaleTemporaries
 #include "terminal/fortran_format.hpp"    // fmtI, trimRight
 #include "terminal/unit_table.hpp"
 
@@ -558,7 +559,8 @@ std::string geomCifPath(std::string_view baseName) { return std::string(baseName
 int openGeomCif(std::string_view baseName, int& unit) {
   const std::string path = geomCifPath(baseName);
   FindFreeUnit(unit);
-  if (const int status = unitTable().openAtomic(unit, path, path + ".tmp"); status != 0) return status;
+  removeStaleTemporaries(path);
+  if (const int status = unitTable().openAtomic(unit, path, runTemporaryPath(path)); status != 0) return status;
   unitTable().write(unit, geomCifHeader(baseName));
   return 0;
 }

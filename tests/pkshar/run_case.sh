@@ -22,6 +22,6 @@ for expected in expected/*; do
   fi
 done
 # No partial output is ever left behind, and a failed run writes no .TXT.
-if ls ./*.part >/dev/null 2>&1; then echo "a partial output file was left"; failed=1; fi
+if ls ./*.tmp ./*.part >/dev/null 2>&1; then echo "a partial output file was left"; failed=1; fi
 if [ "$(cat status)" != 0 ] && ls ./*.TXT >/dev/null 2>&1; then echo "a failed run left a .TXT file"; failed=1; fi
 exit $failed
