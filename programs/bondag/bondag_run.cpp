@@ -265,7 +265,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const Phas
   tellBoth(run, " would take the distance search across " + std::to_string(extent.cellsAcross[0]) + " x " +
                     std::to_string(extent.cellsAcross[1]) + " x " + std::to_string(extent.cellsAcross[2]) +
                     " cells around each of " + std::to_string(phase.atomCount()) +
-                    " atoms: too large a search (over 10**9 steps)");
+                    " atoms: too large a search");
   stopRun("BONDAG stopped: lower DMAX in the distance control record", 1);
 }
 

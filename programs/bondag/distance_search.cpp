@@ -202,9 +202,10 @@ SearchExtent searchExtentOf(const PhaseImages& images, const Mat3& toFractional,
   }
   const double binTotal = static_cast<double>(bins[0]) * bins[1] * bins[2];
   const double imagesPerBin = static_cast<double>(images.index.image.size()) / binTotal;
-  extent.steps = static_cast<double>(std::max(atomCount, 0)) * binsVisited * (1.0 + imagesPerBin);
+  extent.stepsPerAtom = binsVisited * (1.0 + imagesPerBin);
   // A cut-off or cell that is not a number searches nothing that can be bounded.
-  if (std::isnan(extent.steps)) extent.steps = HUGE_VAL;
+  if (std::isnan(extent.stepsPerAtom)) extent.stepsPerAtom = HUGE_VAL;
+  extent.steps = static_cast<double>(std::max(atomCount, 0)) * extent.stepsPerAtom;
   return extent;
 }
 
@@ -384,8 +385,8 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
                       std::to_string(phase.atomCount()) + ", images of " +
                       std::to_string(images.firstImage.size() - 1) + " atoms");
   if (!images.extent.withinBound())
-    internalErrorStop("findDistances: a search of " + std::to_string(images.extent.steps) +
-                      " steps, beyond the bound the caller checks");
+    internalErrorStop("findDistances: a search of " + std::to_string(images.extent.stepsPerAtom) +
+                      " steps an atom, beyond the bound the caller checks");
   CentralAtomDistances result;
   const int i = centralAtom - 1;
   const auto& central = phase.atoms[i];

@@ -30,17 +30,21 @@ using GradientVariance =
 GradientVariance workMatrixVariance(const CovarianceWork& work, const CovarianceFile& file);
 
 // The most steps a phase's search may take: over all central atoms, the bins
-// of the index visited and the image candidates they hold. A cut-off that would need more is refused before the
-// phase is listed, never cut short.
+// of the index visited and the image candidates they hold; and around one
+// atom, whose distances are held at once (2.0E6 steps find at most about a
+// million distances, some 200 MB). A cut-off that would need more is refused
+// before the phase is listed, never cut short.
 inline constexpr double kMostSearchSteps = 1.0E9;
+inline constexpr double kMostSearchStepsPerAtom = 2.0E6;
 
 // How far the search of a phase reaches.
 struct SearchExtent {
   // Cells spanned along each axis by the largest listing cut-off r around an
   // atom: 2*ceil(r*|a*_k|) + 1 (their product: the cells searched around it).
   std::array<long long, 3> cellsAcross{1, 1, 1};
-  double steps = 0.0;  // over all central atoms; infinite for a cell without a metric
-  bool withinBound() const { return steps <= kMostSearchSteps; }
+  double stepsPerAtom = 0.0;  // around one central atom; infinite for a cell without a metric
+  double steps = 0.0;         // over all central atoms
+  bool withinBound() const { return stepsPerAtom <= kMostSearchStepsPerAtom && steps <= kMostSearchSteps; }
 };
 
 // Every atom's equivalent positions and a spatial index over them, built once

@@ -510,6 +510,9 @@ TEST(DistanceSearch, SearchBeyondTheBoundKnownBeforehand) {
       {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 1.0f}, 3.0f, "gamma given as cosine 1 (singular matrices)"},
       {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, 3.0f, "b = 0"},
       {{1.0f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}, 1000.0f, "2001 cells along each axis"},
+      // Fewer than 10**9 steps in all, but some 10**7 distances around the one
+      // atom, all held at once.
+      {{1.0f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}, 150.0f, "too many distances around one atom"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
