@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bond_angles.hpp"
-#include "cryst/covariance_file.hpp"
-#include "cryst/covariance_work.hpp"
-#include "cryst/phase_model.hpp"
 #include "distance_search.hpp"
+#include "phase/covariance_file.hpp"
+#include "phase/covariance_work.hpp"
+#include "phase/phase_model.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cryst/covariance_file.hpp"
+#include "phase/covariance_file.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cryst/phase_reader.hpp"
 #include "expfile/exp_store.hpp"
+#include "phase/phase_reader.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF
 #include "terminal/unit_table.hpp"
 

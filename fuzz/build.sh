@@ -10,7 +10,6 @@ out=$top/build-fuzz
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" -I"$top/programs")
 clang++ "${flags[@]}" "$top/fuzz/expstore_fuzz.cpp" "$top"/lib/expfile/*.cpp "$top"/lib/terminal/*.cpp \
-  "$top/lib/cryst/atom_types.cpp" "$top/lib/cryst/atomic_data.cpp" \
   -o "$out/expstore_fuzz"
 clang++ "${flags[@]}" "$top/fuzz/publication_fuzz.cpp" "$top/programs/bondag/publication_file.cpp" \
   "$top"/lib/terminal/*.cpp -o "$out/publication_fuzz"

@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$top/build-fuzz
 mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" \
-  "$top/fuzz/covariance_fuzz.cpp" "$top"/lib/cryst/*.cpp "$top"/lib/expfile/*.cpp "$top"/lib/terminal/*.cpp \
+  "$top/fuzz/covariance_fuzz.cpp" "$top"/lib/phase/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/expfile/*.cpp "$top"/lib/terminal/*.cpp \
   -o "$out/covariance_fuzz"
 echo "built $out/covariance_fuzz"
 if [[ -n "${1:-}" ]]; then

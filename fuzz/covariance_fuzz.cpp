@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_scratch.hpp"  // fuzzScratchPath, fuzzFailure
-#include "cryst/covariance_file.hpp"
+#include "phase/covariance_file.hpp"
 
 namespace {
 

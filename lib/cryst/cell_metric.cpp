@@ -1,4 +1,4 @@
-// Cell matrices, degree functions and the small vector algebra.
+// Cell matrices and the small vector algebra.
 #include "cryst/cell_metric.hpp"
 
 #include <algorithm>
@@ -18,10 +18,6 @@ float sineOfCosine(float cosine) { return sqrtSingle(std::max(0.0f, 1.0f - cosin
 float reduceComponent(float x) { return fmodSingle(fmodSingle(x, 1.0f) + 1.0f, 1.0f); }
 
 }  // namespace
-
-float cosDeg(float degrees) { return static_cast<float>(std::cos(static_cast<double>(degrees * kDegreesToRadians))); }
-float sinDeg(float degrees) { return static_cast<float>(std::sin(static_cast<double>(degrees * kDegreesToRadians))); }
-float tanDeg(float degrees) { return static_cast<float>(std::tan(static_cast<double>(degrees * kDegreesToRadians))); }
 
 int checkCellMetric(const Vec3& lengths, const Vec3& angles) {
   // The smallest (V/abc)^2 taken for a cell: below it the cell is flat.

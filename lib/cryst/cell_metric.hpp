@@ -1,9 +1,11 @@
-// A phase's cell as matrices: degree functions, the fractional-to-Cartesian
-// matrix and its inverse, and the small 3-vector and 3x3 algebra that every
-// geometric calculation of the suite stands on. All single precision.
+// A phase's cell as matrices: the fractional-to-Cartesian matrix and its
+// inverse, and the small 3-vector and 3x3 algebra that every geometric
+// calculation of the suite stands on. All single precision.
 #pragma once
 
 #include <array>
+
+#include "terminal/degree_functions.hpp"  // cosDeg, sinDeg, kRadiansToDegrees
 
 // Three reals: a row vector (fractional or Cartesian coordinates).
 using Vec3 = std::array<float, 3>;
@@ -19,16 +21,6 @@ struct CellMetric {
   Mat3 toCartesian{};   // A: rows are the edges a, b, c in Cartesian angstrom; X = x*A
   Mat3 toFractional{};  // A inverse: x = X*A^-1
 };
-
-// pi/180 and 180/pi as the suite has always rounded them.
-inline constexpr float kDegreesToRadians = 0.017453292f;
-inline constexpr float kRadiansToDegrees = 57.295776f;
-
-// Trigonometric functions of an angle in degrees: the angle is turned into
-// radians in single precision, the function evaluated in double and rounded.
-float cosDeg(float degrees);
-float sinDeg(float degrees);
-float tanDeg(float degrees);
 
 // Fills A (toCartesian) and its inverse from the cell lengths and angles in
 // degrees. An angle not greater than 1.0 is taken to be its cosine already.

@@ -1,6 +1,6 @@
-// The experiment file on a unit: the description of an opened experiment and
-// OPNEXP, which opens the file in a mode and checks its version. STRTRN
-// (experiment_open.hpp) and the writing modes build on it.
+// The experiment file on a unit: the description of an opened experiment, its
+// read-only open and the version check. STRTRN (experiment_open.hpp) builds on
+// it; the writing modes of OPNEXP are in lib/expwrite (experiment_write_open.hpp).
 #pragma once
 
 #include <string>
@@ -17,22 +17,12 @@ struct OpenExperiment {
   int termUnit = 6;       // always standard output
 };
 
-// True for the modes that open the experiment for writing (all but "READ" and
-// "NOTNEEDED"; trailing blanks ignored).
-bool isWritingMode(std::string_view mode);
+// The file's version (readFileVersion). A later version than this build's
+// stops the run with "Program terminated in OPNEXP"; an older one is warned
+// about on the terminal when warnOld (the file is then read as it is).
+int checkFileVersion(int unit, bool warnOld);
 
-// Opens the experiment file on FindFreeUnit from the proposed unit and checks
-// its version. Modes "READ" and "NOTNEEDED" open it read-only, and an old
-// version warns (the file is read as it is). Other modes open an existing file
-// for reading and writing ("NEW" creating a missing one with its version
-// record) and upgrade an old version (UpgradeExperimentFile; a failed upgrade
-// leaves the file as it was and stops with " Run terminated in OPNEXP").
-// status: 0 when opened, else the open's error number (unit then stays closed).
-// A later version stops the run with "Program terminated in OPNEXP".
-void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& status);
-
-// OPNEXP in mode "NEW": a missing file is created holding the version record
-// (6, five blanks, the build date); an existing file is opened as it is (never
-// stamped with a version it does not have). The file is then open for writing
-// on unit. 0: open; otherwise the errno of the failure (nothing is left).
-int OpenNewExperimentFile(const std::string& fileName, int unit);
+// OPNEXP in mode "READ": opens the experiment file read-only on FindFreeUnit
+// from the proposed unit and checks its version (an old one warned about).
+// 0: opened; otherwise the open's error number (unit then stays closed).
+int openExperimentReadOnly(const std::string& fileName, int& unit);

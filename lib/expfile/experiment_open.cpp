@@ -1,5 +1,5 @@
 // Opening an experiment: name, experiment file, version and end-record checks,
-// the listing choice; the writing modes' steps are in experiment_modes.cpp.
+// the listing choice; the writing modes' steps come from lib/expwrite.
 #include "expfile/experiment_open.hpp"
 
 #include <unistd.h>
@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "expfile/directory_records.hpp"  // readFileVersion, kCurrentFileVersion
+#include "expfile/directory_records.hpp"  // readFileVersion, ReadHistogramDirectory
 #include "expfile/exp_store.hpp"
-#include "expfile/experiment_modes.hpp"
 #include "expfile/experiment_layout_check.hpp"
 #include "expfile/experiment_name.hpp"
-#include "terminal/fortran_format.hpp"  // fmtI, trimRight
+#include "terminal/fortran_format.hpp"  // trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/term_input.hpp"
 #include "terminal/unit_table.hpp"
@@ -31,8 +30,6 @@ std::string workingDirectory() {
   buffer.resize(buffer.find('\0'));
   return std::string(trimRight(buffer));
 }
-
-bool isMode(std::string_view mode, std::string_view word) { return trimRight(mode) == word; }
 
 std::string_view trimLeft(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -75,8 +72,8 @@ void GetExperimentName(std::string_view programName, const std::vector<std::stri
   directory = workingDirectory();
 }
 
-void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit) {
-  if (asked || !isMode(listOption, "LIST")) {
+void openListing(const std::string& name, bool asked, bool listToFile, int& listUnit) {
+  if (asked || !listToFile) {
     listUnit = UnitTable::kTerminalOut;
     return;
   }
@@ -88,36 +85,45 @@ void openListing(const std::string& name, bool asked, std::string_view listOptio
   }
 }
 
+void CheckLeastSquaresData(int expUnit) {
+  int count = 0;
+  std::vector<std::string> types;
+  ReadHistogramDirectory(expUnit, count, types);
+  for (int h = 0; h < count && h < static_cast<int>(types.size()); ++h)
+    if (types[h][3] == ' ' || types[h][3] == 'D') return;
+  say(" *** ERROR - No data available for least squares");
+  stopRun(" Run terminated in STRTRN", 1);
+}
+
 void STRTRN(std::string_view programName, std::string_view mode, std::string_view listOption,
-            const std::vector<std::string>& arguments, OpenExperiment& experiment) {
+            const std::vector<std::string>& arguments, OpenExperiment& experiment, const ExperimentUpkeep* upkeep) {
+  const ExperimentAccess access = experimentAccess(programName, mode, listOption);
+  if ((access.write || access.createMissing || access.offerRepair) && !upkeep)
+    internalErrorStop("STRTRN: mode " + std::string(trimRight(mode)) + " for " + std::string(trimRight(programName)) +
+                      " needs the experiment-writing library");
   experiment.termUnit = UnitTable::kTerminalOut;
   GetExperimentName(programName, arguments, experiment.name, experiment.directory, experiment.asked);
   experiment.fileName = experiment.name + std::string(kExtension);
 
   // An empty file, or one saved as text, is named for what it is (the program
   // that repairs experiments is shown it as it is).
-  const bool editor = trimRight(programName) == "SETUPR";
-  if (!editor) {
+  if (!access.offerRepair) {
     const std::vector<std::string> fault = checkExperimentLayout(experiment.fileName, experiment.name);
     for (const std::string& line : fault) say(line);
     if (!fault.empty()) stopRun(" Run terminated in STRTRN", 1);
   }
+  // The store cannot open a file in an old physical layout (its end record
+  // cannot be found): the editor is offered the repair straight away.
   int status = 0;
-  if (editor && !HasRecordLayout(experiment.fileName)) {
-    // The store cannot open a file in an old physical layout: its end record
-    // cannot be found, and the editor is offered the repair straight away.
-    say(" *** ERROR - Experiment file is incomplete ***");
-    OfferRepair(experiment);
-  } else {
-    OPNEXP("READ", experiment.fileName, experiment.expUnit, status);
-  }
-  if (status != 0 && isMode(mode, "NEW")) {
-    CreateExperiment(experiment);
-    openListing(experiment.name, experiment.asked, listOption, experiment.listUnit);
+  if (!access.offerRepair || !upkeep->repairOldLayout(experiment))
+    status = openExperimentReadOnly(experiment.fileName, experiment.expUnit);
+  if (status != 0 && access.createMissing) {
+    upkeep->create(experiment);
+    openListing(experiment.name, experiment.asked, access.listToFile, experiment.listUnit);
     return;
   }
   if (status != 0) {
-    if (isMode(mode, "NOTNEEDED"))
+    if (access.reportUnavailable)
       say(" ERROR - File " + experiment.fileName + " is in error or else not accessible");
     else
       say(" ERROR - File " + experiment.fileName + " does not exist - check your directory");
@@ -126,14 +132,14 @@ void STRTRN(std::string_view programName, std::string_view mode, std::string_vie
   // Files older than the end record lack it by right; their upgrade adds it.
   int version = 0;
   readFileVersion(experiment.expUnit, version);
-  const bool predatesEndRecord = isWritingMode(mode) && version < kFirstVersionWithEndRecord;
+  const bool predatesEndRecord = access.write && version < kFirstVersionWithEndRecord;
   std::string value;
   if (expStore().read(experiment.expUnit, kEndKey, value) != 0 && !predatesEndRecord) {
     say(" *** ERROR - Experiment file is incomplete ***");
-    if (!editor) stopRun(" Run terminated in STRTRN", 1);
-    OfferRepair(experiment);
+    if (!access.offerRepair) stopRun(" Run terminated in STRTRN", 1);
+    upkeep->offerRepair(experiment);
   }
-  if (trimRight(programName) == "LSQREF") CheckLeastSquaresData(experiment.expUnit);
-  if (isWritingMode(mode)) ReopenForWriting(mode, experiment);
-  openListing(experiment.name, experiment.asked, listOption, experiment.listUnit);
+  if (access.checkLeastSquares) CheckLeastSquaresData(experiment.expUnit);
+  if (access.write) upkeep->reopenForWriting(access, experiment);
+  openListing(experiment.name, experiment.asked, access.listToFile, experiment.listUnit);
 }

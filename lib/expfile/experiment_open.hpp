@@ -3,7 +3,8 @@
 // the listing (the ".LST" file, appended, or the terminal).
 #pragma once
 
-#include "expfile/experiment_file.hpp"  // OpenExperiment, OPNEXP
+#include "expfile/experiment_access.hpp"  // ExperimentAccess
+#include "expfile/experiment_file.hpp"    // OpenExperiment
 
 #include <string>
 #include <string_view>
@@ -19,12 +20,33 @@
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
                        std::string& name, std::string& directory, bool& asked);
 
-// The listing choice: with asked false and listOption "LIST", the ".LST" file of
-// the experiment is opened for appending (created when missing) on FindFreeUnit
+// The listing choice: with asked false and listToFile, the ".LST" file of the
+// experiment is opened for appending (created when missing) on FindFreeUnit
 // from the proposed listUnit; otherwise listUnit becomes the terminal, 6. A
 // listing file that cannot be opened ends the run with a message and the
 // input/output failure stop.
-void openListing(const std::string& name, bool asked, std::string_view listOption, int& listUnit);
+void openListing(const std::string& name, bool asked, bool listToFile, int& listUnit);
+
+// STRTRN for the least-squares program: stops with " *** ERROR - No data
+// available for least squares" when no histogram's type code has a blank or
+// "D" as its fourth character.
+void CheckLeastSquaresData(int expUnit);
+
+// The steps of STRTRN that change the experiment file. The experiment-writing
+// library supplies them (lib/expwrite, experimentUpkeep()), so that a program
+// that only reads links none of them.
+struct ExperimentUpkeep {
+  // A missing file that access.createMissing lets be created.
+  void (*create)(OpenExperiment& experiment);
+  // For access.offerRepair, before the file is opened: false when the file is
+  // in the records' layout (or missing); true when it was in an old physical
+  // layout and has been repaired and opened read-only (or the run stopped).
+  bool (*repairOldLayout)(OpenExperiment& experiment);
+  // For access.offerRepair, a file without its end record.
+  void (*offerRepair)(OpenExperiment& experiment);
+  // For access.write, a complete file open read-only.
+  void (*reopenForWriting)(const ExperimentAccess& access, OpenExperiment& experiment);
+};
 
 // Opens the experiment. Fills experiment (expUnit and listUnit are taken as
 // proposals) and returns only when the experiment is open; every failure ends
@@ -39,6 +61,9 @@ void openListing(const std::string& name, bool asked, std::string_view listOptio
 // program "LSQREF" is refused an experiment without usable histograms.
 // Mode "READ" (or "NOTNEEDED") leaves the file open read-only and unchanged;
 // "COPY" replaces it by its compacted copy; any other mode reopens it for
-// writing, upgrading an old version (experiment_modes.hpp).
+// writing, upgrading an old version. Those steps, the creation and the repair
+// come through upkeep, which every mode but "READ" and "NOTNEEDED" and the
+// program "SETUPR" need (without it they end the run as an internal error).
 void STRTRN(std::string_view programName, std::string_view mode, std::string_view listOption,
-            const std::vector<std::string>& arguments, OpenExperiment& experiment);
+            const std::vector<std::string>& arguments, OpenExperiment& experiment,
+            const ExperimentUpkeep* upkeep = nullptr);

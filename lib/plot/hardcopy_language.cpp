@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cryst/cell_metric.hpp"       // cosDeg, sinDeg
+#include "terminal/degree_functions.hpp"  // cosDeg, sinDeg
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF
 
 namespace {

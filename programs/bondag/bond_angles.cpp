@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cryst/phase_model.hpp"
+#include "phase/phase_model.hpp"
 
 namespace {
 

@@ -13,12 +13,13 @@
 #include "bondag/bond_angles.hpp"
 #include "bondag/bondag_listing.hpp"
 #include "bondag/control_record.hpp"
-#include "bondag/geom_cif.hpp"
 #include "bondag/distance_search.hpp"
+#include "bondag/geom_cif.hpp"
 #include "bondag/lsq_controls_summary.hpp"  // printLsControls
-#include "cryst/phase_reader.hpp"
 #include "cryst/site_symmetry.hpp"
 #include "expfile/exp_store.hpp"
+#include "phase/covariance_check.hpp"  // loadCovarianceFile
+#include "phase/phase_reader.hpp"
 #include "terminal/atomic_file.hpp"     // runTemporaryPath, removeStaleTemporaries, commitFailureText
 #include "terminal/fixed_field.hpp"     // Field, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bondag/publication_file.hpp"  // SavedSelection
-#include "cryst/covariance_file.hpp"
-#include "cryst/covariance_work.hpp"
-#include "cryst/phase_model.hpp"  // kMaxAtomTypes
 #include "expfile/directory_records.hpp"  // kPhaseSlots
+#include "phase/covariance_file.hpp"
+#include "phase/covariance_work.hpp"
+#include "phase/phase_model.hpp"  // kMaxAtomTypes
 
 struct BondagRun {
   int expUnit = 0;

@@ -1,8 +1,8 @@
 // Parsing the distance program's control record.
 #include "bondag/control_record.hpp"
 
-#include "cryst/number_field.hpp"       // readNumber
 #include "terminal/fortran_format.hpp"  // padRight, trimRight
+#include "terminal/number_field.hpp"       // readNumber
 #include "terminal/term_input.hpp"      // ScanItem, UpperCase
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "cryst/covariance_work.hpp"  // gradientVariance, kNegativeVarianceLimit
-#include "cryst/phase_model.hpp"
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
+#include "phase/covariance_work.hpp"  // gradientVariance, kNegativeVarianceLimit
+#include "phase/phase_model.hpp"
 #include "terminal/run_stop.hpp"     // internalErrorStop
 
 namespace {

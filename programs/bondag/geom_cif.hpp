@@ -13,7 +13,7 @@
 #include "bondag/bond_angles.hpp"      // BondAngle
 #include "bondag/bondag_listing.hpp"   // EsdStyle
 #include "bondag/distance_search.hpp"  // FoundDistance, NeighbourTable
-#include "cryst/phase_model.hpp"
+#include "phase/phase_model.hpp"
 
 // An atom as BONDAG reaches it: sequence number (1-based), the operator code
 // of its image and the lattice translation added to that image.

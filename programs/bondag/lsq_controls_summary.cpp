@@ -9,13 +9,13 @@
 #include <initializer_list>
 #include <optional>
 
-#include "cryst/number_field.hpp"         // readNumber
 #include "expfile/directory_records.hpp"  // ReadHistogramDirectory, HistogramKeyPrefix, kPhaseSlots
 #include "expfile/exp_record.hpp"         // kValueLength
 #include "expfile/exp_store.hpp"
 #include "terminal/fixed_field.hpp"     // Field, fieldText, readIntField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight, trimRight
 #include "terminal/listing.hpp"
+#include "terminal/number_field.hpp"         // readNumber
 #include "terminal/run_stop.hpp"  // missingRecordStop
 #include "terminal/unit_table.hpp"
 

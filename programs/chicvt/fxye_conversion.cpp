@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "chi_line_layout.hpp"
-#include "cryst/cell_metric.hpp"        // tanDeg
 #include "fast_fields.hpp"
 #include "terminal/atomic_file.hpp"
+#include "terminal/degree_functions.hpp"  // tanDeg
 #include "terminal/fixed_field.hpp"     // Field, fieldText, readIntField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtPE, padRight
 

@@ -14,9 +14,10 @@
 
 #include "expfile/directory_records.hpp"  // readFileVersion
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
+#include "expwrite/experiment_modes.hpp"  // experimentUpkeep
+#include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
 #include "terminal/fortran_format.hpp"    // fmtI
 #include "terminal/listing.hpp"           // setProgramInvocation
-#include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   }
 
   OpenExperiment experiment;
-  STRTRN(job->programName, job->mode, "", {name}, experiment);
+  STRTRN(job->programName, job->mode, "", {name}, experiment, &experimentUpkeep());
   int version = 0;
   readFileVersion(experiment.expUnit, version);
   say(" " + experiment.fileName + " is complete, version" + fmtI(version, 2));

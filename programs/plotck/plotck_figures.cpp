@@ -2,8 +2,8 @@
 // hardcopy shows it.
 #include "plotck_figures.hpp"
 
-#include "cryst/cell_metric.hpp"        // cosDeg, sinDeg
 #include "plot/plot_layer.hpp"
+#include "terminal/degree_functions.hpp"  // cosDeg, sinDeg
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight
 
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "cryst/cell_metric.hpp"   // Vec3, reduceToCellSnap
-#include "cryst/number_field.hpp"  // readNumberField
 #include "cryst/site_symmetry.hpp"
 #include "cryst/space_group.hpp"
 #include "cryst/symmetry_listing.hpp"  // writeSpaceGroupReport
 #include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"  // fmtF, fmtI, trimRight
 #include "terminal/listing.hpp"         // setProgramInvocation
+#include "terminal/number_field.hpp"  // readNumberField
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
 

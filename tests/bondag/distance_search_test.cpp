@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cryst/covariance_file.hpp"
-#include "cryst/covariance_work.hpp"
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
 #include "distance_search.hpp"
+#include "phase/covariance_file.hpp"
+#include "phase/covariance_work.hpp"
 #include "reference_geometry.hpp"
 #include "search_fixture.hpp"
 

@@ -18,8 +18,8 @@
 #include "bondag/bond_angles.hpp"
 #include "bondag/distance_search.hpp"
 #include "bondag/geom_cif.hpp"
-#include "cryst/phase_model.hpp"
 #include "cryst/space_group.hpp"
+#include "phase/phase_model.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "cryst/phase_model.hpp"
+#include "phase/phase_model.hpp"
 #include "search_fixture.hpp"
 
 namespace bondag_test {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cryst/cell_metric.hpp"
-#include "cryst/phase_model.hpp"
 #include "cryst/space_group.hpp"
 #include "distance_search.hpp"
+#include "phase/phase_model.hpp"
 
 namespace bondag_test {
 

@@ -1,7 +1,8 @@
 // Covariance file: both byte orders and both layouts of record 1, the matrix
 // addressing, parameterCovariance (also against the plain scan of the terms),
 // damaged files, the name look-up and the check against the run record.
-#include "cryst/covariance_file.hpp"
+#include "phase/covariance_check.hpp"
+#include "phase/covariance_file.hpp"
 
 #include <gtest/gtest.h>
 

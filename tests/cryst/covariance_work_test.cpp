@@ -1,6 +1,6 @@
 // The covariance work matrix: the cell-tie rule of every kind of lattice and
 // the variance of a gradient through the cell block and the covariance file.
-#include "cryst/covariance_work.hpp"
+#include "phase/covariance_work.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "cryst/covariance_file.hpp"
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
+#include "phase/covariance_file.hpp"
 #include "terminal/unit_table.hpp"
 
 namespace crysttest {

@@ -1,5 +1,5 @@
 // The free-format number scanner: values, positions and the error rules.
-#include "cryst/number_field.hpp"
+#include "terminal/number_field.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tests/data/cryst/README): both atom layouts, the uncertainties from the
 // covariance file, the isotropic rules, Fourier peaks, the listing lines and
 // the refusals of damaged phases.
-#include "cryst/phase_reader.hpp"
+#include "phase/phase_reader.hpp"
 
 #include <gtest/gtest.h>
 

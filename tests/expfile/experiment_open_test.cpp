@@ -295,20 +295,17 @@ TEST_F(ExperimentOpenTest, RunsThatStop) {
         ::testing::ExitedWithCode(1), c.expected)
         << c.mode;
   }
-  // The program that repairs experiments is told, and offered a repair;
-  // declined, the run stops (the repair itself: tests/expmaint).
-  writeBytes("X.EXP", recordBytes(incomplete));
-  writeBytes("answers", "n\n");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        if (!std::freopen("answers", "r", stdin)) std::exit(8);
-        OpenExperiment experiment = proposals();
-        STRTRN("SETUPR", "READ", "", {"x"}, experiment);
-      },
-      ::testing::ExitedWithCode(1),
-      "^ \\*\\*\\* ERROR - Experiment file is incomplete \\*\\*\\*\n"
-      " Do you wish to try reformatting it \\(Y/<N>\\)\\? >STOP Run terminated in STRTRN statement executed\n$");
+  // The steps that change the file belong to the experiment-writing library:
+  // without it, a writing mode or the editor's repair is a broken contract.
+  writeBytes("X.EXP", recordBytes(kGoodFile));
+  for (const auto& [program, mode] : {std::pair{"EXPMAINT", "SHARED"}, {"EXPMAINT", "NEW"}, {"SETUPR", "READ"}})
+    EXPECT_EXIT(
+        {
+          OpenExperiment experiment = proposals();
+          STRTRN(program, mode, "", {"x"}, experiment);
+        },
+        ::testing::ExitedWithCode(3), "needs the experiment-writing library")
+        << program << " " << mode;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "cryst/atom_types.hpp"
 #include "cryst/atomic_data.hpp"
-#include "expfile/atom_type_import.hpp"
 #include "expmaint_test_files.hpp"
+#include "expwrite/atom_type_import.hpp"
 
 namespace {
 

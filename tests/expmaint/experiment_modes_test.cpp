@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "expfile/experiment_files.hpp"  // nextBackupFileName, replaceKeepingBackup
 #include "expfile/experiment_open.hpp"
-#include "expfile/experiment_reformat.hpp"
 #include "expmaint_test_files.hpp"
+#include "expwrite/experiment_files.hpp"  // nextBackupFileName, replaceKeepingBackup
+#include "expwrite/experiment_modes.hpp"  // experimentUpkeep
+#include "expwrite/experiment_reformat.hpp"
 #include "terminal/listing.hpp"  // BuildDate
 
 namespace {
@@ -33,7 +34,7 @@ class ExperimentModesTest : public FixtureInstallationTest {
           if (!std::freopen("answers", "r", stdin) || !std::freopen("out", "w", stdout)) std::exit(8);
           OpenExperiment experiment;
           experiment.expUnit = 11;
-          STRTRN(program, mode, "", {"x"}, experiment);
+          STRTRN(program, mode, "", {"x"}, experiment, &experimentUpkeep());
           std::exit(0);
         },
         ::testing::ExitedWithCode(exitStatus), stopPattern);
@@ -47,7 +48,7 @@ class ExperimentModesTest : public FixtureInstallationTest {
   std::string strtrn(const char* program, const char* mode, OpenExperiment& experiment) {
     experiment.expUnit = 11;
     ::testing::internal::CaptureStdout();
-    STRTRN(program, mode, "", {"x"}, experiment);
+    STRTRN(program, mode, "", {"x"}, experiment, &experimentUpkeep());
     return ::testing::internal::GetCapturedStdout();
   }
 

@@ -1,6 +1,6 @@
 // The version upgrade: every step on a constructed old file, checked record by
 // record, and the upgrade of a whole file that is either complete or undone.
-#include "expfile/experiment_upgrade.hpp"
+#include "expwrite/experiment_upgrade.hpp"
 
 #include <stdlib.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cryst/atomic_data.hpp"  // findDataLine, readElementBlock
-#include "expfile/experiment_files.hpp"  // backupFileName
 #include "expmaint_test_files.hpp"
+#include "expwrite/experiment_files.hpp"  // backupFileName
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Whole-file reads and writes, numbered backups, replacing an experiment file,
 // and the removal of unfinished files when a run ends early.
-#include "expfile/experiment_files.hpp"
+#include "expwrite/experiment_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The covariance work matrix: the cell block with the ties of the lattice's
 // symmetry, and the variance of a gradient through it.
-#include "cryst/covariance_work.hpp"
+#include "phase/covariance_work.hpp"
 
 #include <string>
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cryst/covariance_file.hpp"  // CovarianceFile
-#include "cryst/phase_model.hpp"
+#include "phase/covariance_file.hpp"  // CovarianceFile
+#include "phase/phase_model.hpp"
 
 // Phase-type list entry that selects the compact one-record atom layout.
 inline constexpr int kCompactAtomPhaseType = 4;

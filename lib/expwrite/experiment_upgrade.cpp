@@ -1,6 +1,6 @@
 // The version upgrade of experiment files: the conversion steps and the copy
 // they run on.
-#include "expfile/experiment_upgrade.hpp"
+#include "expwrite/experiment_upgrade.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "expfile/atom_type_import.hpp"
 #include "expfile/directory_records.hpp"
 #include "expfile/exp_store.hpp"
-#include "expfile/experiment_files.hpp"
+#include "expwrite/atom_type_import.hpp"
+#include "expwrite/experiment_files.hpp"
 #include "terminal/fixed_field.hpp"
 #include "terminal/fortran_format.hpp"  // fmtE, fmtI
 #include "terminal/term_input.hpp"      // ScanItem

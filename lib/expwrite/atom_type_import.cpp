@@ -1,5 +1,5 @@
 // Writing an atom type's scattering records into the experiment.
-#include "expfile/atom_type_import.hpp"
+#include "expwrite/atom_type_import.hpp"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-// STRTRN's steps for creating, repairing, checking and reopening experiments.
-#include "expfile/experiment_modes.hpp"
+// STRTRN's steps for creating, repairing and reopening experiments.
+#include "expwrite/experiment_modes.hpp"
 
 #include <unistd.h>
 
@@ -7,13 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "expfile/directory_records.hpp"  // ReadHistogramDirectory, kCurrentFileVersion
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
-#include "expfile/experiment_copy.hpp"
-#include "expfile/experiment_files.hpp"
-#include "expfile/experiment_file.hpp"  // OpenExperiment, OPNEXP
-#include "expfile/experiment_reformat.hpp"
+#include "expwrite/experiment_copy.hpp"
+#include "expwrite/experiment_files.hpp"
+#include "expwrite/experiment_reformat.hpp"
+#include "expwrite/experiment_write_open.hpp"  // OPNEXP
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/term_input.hpp"
@@ -80,23 +79,20 @@ void OfferRepair(OpenExperiment& experiment) {
   }
 }
 
-void CheckLeastSquaresData(int expUnit) {
-  int count = 0;
-  std::vector<std::string> types;
-  ReadHistogramDirectory(expUnit, count, types);
-  for (int h = 0; h < count && h < static_cast<int>(types.size()); ++h)
-    if (types[h][3] == ' ' || types[h][3] == 'D') return;
-  say(" *** ERROR - No data available for least squares");
-  stopRun(" Run terminated in STRTRN", 1);
+bool RepairOldLayout(OpenExperiment& experiment) {
+  if (HasRecordLayout(experiment.fileName)) return false;
+  say(" *** ERROR - Experiment file is incomplete ***");
+  OfferRepair(experiment);
+  return true;
 }
 
-void ReopenForWriting(std::string_view mode, OpenExperiment& experiment) {
-  if (access(experiment.fileName.c_str(), W_OK) != 0) {
+void ReopenForWriting(const ExperimentAccess& access, OpenExperiment& experiment) {
+  if (::access(experiment.fileName.c_str(), W_OK) != 0) {
     const int error = errno;
     say(" ERROR - File " + experiment.fileName + " cannot be opened for writing: " + std::strerror(error));
     StopOnIoError(error, experiment.expUnit);
   }
-  if (trimRight(mode) == "COPY") {
+  if (access.compactCopy) {
     CopyExperiment(experiment.expUnit, "KEEP");
     return;
   }
@@ -107,4 +103,9 @@ void ReopenForWriting(std::string_view mode, OpenExperiment& experiment) {
     say(" ERROR - File " + experiment.fileName + " cannot be opened for writing: " + std::strerror(status));
     StopOnIoError(status, experiment.expUnit);
   }
+}
+
+const ExperimentUpkeep& experimentUpkeep() {
+  static constexpr ExperimentUpkeep kUpkeep{CreateExperiment, RepairOldLayout, OfferRepair, ReopenForWriting};
+  return kUpkeep;
 }

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "cryst/cell_metric.hpp"      // CellMetric
-#include "cryst/covariance_file.hpp"  // CovarianceFile
+#include "phase/covariance_file.hpp"  // CovarianceFile
 
 // V(i, j), i and j from 1 to 15, stored at v[i - 1][j - 1]. Entries 1 to 6 are
 // the cell (a, b, c, cos alpha, cos beta, cos gamma); 7 to 15 the atom

@@ -1,9 +1,9 @@
 // The free-format number scanner.
-#include "cryst/number_field.hpp"
+#include "terminal/number_field.hpp"
 
 #include <cmath>
 
-#include "cryst/cell_metric.hpp"  // sinDeg, cosDeg, tanDeg
+#include "terminal/degree_functions.hpp"  // sinDeg, cosDeg, tanDeg
 
 namespace {
 

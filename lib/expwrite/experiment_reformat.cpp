@@ -1,5 +1,5 @@
 // Reformatting old physical layouts of the experiment file.
-#include "expfile/experiment_reformat.hpp"
+#include "expwrite/experiment_reformat.hpp"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "expfile/exp_record.hpp"
-#include "expfile/experiment_files.hpp"
+#include "expwrite/experiment_files.hpp"
 #include "terminal/fortran_format.hpp"  // padRight
 #include "terminal/unit_table.hpp"
 

@@ -1,13 +1,15 @@
-// The steps STRTRN and OPNEXP take beyond the read-only path: creating a new
-// experiment, the repair offer to the experiment editor, the least-squares
-// program's data check, and reopening an experiment for writing (which
-// upgrades an old version) or as a compacted copy.
+// The steps STRTRN takes beyond the read-only path: creating a new
+// experiment, the repair offer to the experiment editor, and reopening an
+// experiment for writing (which upgrades an old version) or as a compacted
+// copy. experimentUpkeep() hands them to STRTRN.
 #pragma once
 
 #include <string>
-#include <string_view>
 
-struct OpenExperiment;
+#include "expfile/experiment_open.hpp"  // ExperimentUpkeep, ExperimentAccess, OpenExperiment
+
+// The steps below, for STRTRN's upkeep argument.
+const ExperimentUpkeep& experimentUpkeep();
 
 // STRTRN for a missing file in mode "NEW": says the file was not found, asks
 // "Do you wish to create it (Y/<N>)?" (any answer but "Y" stops with "Run
@@ -28,13 +30,14 @@ bool HasRecordLayout(const std::string& fileName);
 // the stop " Run terminated in STRTRN" (exit status 1), the file as it was.
 void OfferRepair(OpenExperiment& experiment);
 
-// STRTRN for the least-squares program: stops with " *** ERROR - No data
-// available for least squares" when no histogram's type code has a blank or
-// "D" as its fourth character.
-void CheckLeastSquaresData(int expUnit);
+// STRTRN for the editor before the file is opened: a file that HasRecordLayout
+// refuses is called incomplete and offered its repair (OfferRepair); true then.
+// False for any other file (nothing is done).
+bool RepairOldLayout(OpenExperiment& experiment);
 
-// STRTRN in a writing mode on a complete file open read-only: "COPY" replaces
-// it by its compacted copy (CopyExperiment, the old file kept); any other mode
-// reopens it for writing with OPNEXP in mode "SHARED", which upgrades an old
-// version. A file that cannot be written stops the run with a line naming it.
-void ReopenForWriting(std::string_view mode, OpenExperiment& experiment);
+// STRTRN in a writing mode on a complete file open read-only: "COPY"
+// (access.compactCopy) replaces it by its compacted copy (CopyExperiment, the
+// old file kept); any other mode reopens it for writing with OPNEXP in mode
+// "SHARED", which upgrades an old version. A file that cannot be written stops
+// the run with a line naming it.
+void ReopenForWriting(const ExperimentAccess& access, OpenExperiment& experiment);

@@ -1,7 +1,7 @@
 // The phase reader: the phase's records read field by field into a
 // PhaseModel, with every failure returned as a status (the program-level
 // readPhase turns them into the run's stops and writes the listing lines).
-#include "cryst/phase_reader.hpp"
+#include "phase/phase_reader.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The compacting copy: records gathered in key order, written whole under a
 // scratch name and renamed over the experiment file.
-#include "expfile/experiment_copy.hpp"
+#include "expwrite/experiment_copy.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
-#include "expfile/experiment_files.hpp"
-#include "expfile/experiment_file.hpp"  // OPNEXP
+#include "expwrite/experiment_files.hpp"
+#include "expwrite/experiment_write_open.hpp"  // OPNEXP
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
