@@ -181,7 +181,9 @@ TEST_F(AtomicFileTest, CommitSyncsTheFileThenRenamesThenSyncsTheDirectory) {
     std::fputs("new\n", file.stream());
     Step step = Step::Write;
     EXPECT_EQ(file.commit(&step), c.status) << static_cast<int>(c.failAt);
-    if (c.status != 0) EXPECT_EQ(step, c.failAt);
+    if (c.status != 0) {
+      EXPECT_EQ(step, c.failAt);
+    }
     EXPECT_EQ(readTextFile("OUT.TXT"), c.finalContent) << static_cast<int>(c.failAt);
     EXPECT_FALSE(exists(runTemporaryPath("OUT.TXT").c_str())) << static_cast<int>(c.failAt);
   }
