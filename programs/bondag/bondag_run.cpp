@@ -162,7 +162,7 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
     const std::string symmetry = symmetryText(d.operatorCode, d.translation[0], d.translation[1], d.translation[2]);
     unitTable().writeLine(run.listUnit,
                           distanceLine({atomLabel(out.phase, central), atomLabel(out.phase, d.neighbourAtom),
-                                        d.tableWasFull, d.distance, d.sigma, symmetry,
+                                        d.beyondNearest, d.distance, d.sigma, symmetry,
                                         printedCoordinates(out, centralXyz, d.position)}));
     const bool publish = flags[n];
     unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, lines[n].key, d.distance, d.sigma));
@@ -231,6 +231,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const Phas
     return gradientVariance(run.work, run.covariance, gradient, codes);
   };
   PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR", false, {}};
+  out.geometry.cellOnlyUncertainties = !coordinatesHaveUncertainties(run);
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
       unitTable().write(run.termUnit, " Processing atom " + fmtI(central, 5) + "\r");
@@ -270,11 +271,21 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const Phas
   stopRun("BONDAG stopped: lower DMAX in the distance control record", 1);
 }
 
+// Without a covariance file (none, a stale one, one without parameters) every
+// uncertainty comes from the cell alone: said once, before the first phase.
+void writeNoCovarianceLine(const BondagRun& run) {
+  if (coordinatesHaveUncertainties(run)) return;
+  listing().reserve(run.listUnit, 1);
+  tellBoth(run, noCovarianceLine());
+}
+
 void processPhase(BondagRun& run, int phaseNumber, const std::string& controlValue) {
   Listing& pages = listing();
   if (!run.firstPhase) {
     pages.reserve(run.listUnit, kPageBreakLines);
     pages.reserve(run.listUnit, -kPageBreakLines);
+  } else {
+    writeNoCovarianceLine(run);
   }
   run.firstPhase = false;
 
@@ -300,6 +311,8 @@ void processPhase(BondagRun& run, int phaseNumber, const std::string& controlVal
 }
 
 }  // namespace
+
+bool coordinatesHaveUncertainties(const BondagRun& run) { return run.covariance.nameCount > 0; }
 
 std::string baseNameOf(const std::string& experimentPath) {
   if (experimentPath.size() >= kExtension.size() &&
