@@ -19,6 +19,22 @@ float reduceComponent(float x) { return fmodSingle(fmodSingle(x, 1.0f) + 1.0f, 1
 
 }  // namespace
 
+int checkCellMetric(const Vec3& lengths, const Vec3& angles) {
+  // The smallest (V/abc)^2 taken for a cell: below it the cell is flat.
+  constexpr double kFlattest = 1.0E-6;
+  constexpr double kPi = 3.14159265358979323846;
+  for (float length : lengths)
+    if (!(length > 0.0f) || !std::isfinite(length)) return kCellLengthNotPositive;
+  double cosine[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!(angles[i] > 0.0f && angles[i] < 180.0f)) return kCellAnglesImpossible;
+    cosine[i] = std::cos(static_cast<double>(angles[i]) * kPi / 180.0);
+  }
+  const double volumeFactor = 1.0 - cosine[0] * cosine[0] - cosine[1] * cosine[1] - cosine[2] * cosine[2] +
+                              2.0 * cosine[0] * cosine[1] * cosine[2];
+  return volumeFactor > kFlattest ? kCellExists : kCellAnglesImpossible;
+}
+
 int cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian, Mat3& toFractional) {
   Vec3 cosine, sine;
   for (int i = 0; i < 3; ++i) {

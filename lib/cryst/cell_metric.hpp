@@ -28,6 +28,22 @@ struct CellMetric {
 // 0: done; kSingularMatrix: A is singular (its inverse made as invert3 makes it).
 int cellToCartesian(const Vec3& lengths, const Vec3& angles, Mat3& toCartesian, Mat3& toFractional);
 
+// Statuses of checkCellMetric.
+inline constexpr int kCellExists = 0;
+inline constexpr int kCellLengthNotPositive = 1;
+inline constexpr int kCellAnglesImpossible = 2;
+
+// Whether lengths and angles (degrees, as a cell record holds them) describe
+// a cell that can exist: the metric tensor G (G_ij = a_i a_j cos of the angle
+// between them) positive definite. kCellExists: it is; kCellLengthNotPositive:
+// a length is not a positive finite number; kCellAnglesImpossible: an angle
+// lies outside 0 to 180 degrees, or together they violate alpha + beta +
+// gamma < 360 and |alpha - beta| < gamma < alpha + beta (and the like), so
+// that 1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta
+// cos gamma, the squared volume over (abc)^2, is not above 1.0E-6 (a cell
+// flatter than that is refused with them). Computed in double.
+int checkCellMetric(const Vec3& lengths, const Vec3& angles);
+
 // Determinant, expanded along the first row.
 float det3(const Mat3& m);
 

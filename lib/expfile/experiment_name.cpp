@@ -49,3 +49,10 @@ std::string experimentBaseName(std::string_view experimentPath) {
   if (endsWith(experimentPath, kExtension)) experimentPath.remove_suffix(kExtension.size());
   return std::string(experimentPath);
 }
+
+bool ownNameHasBlank(std::string_view typed) {
+  const std::size_t slash = typed.rfind('/');
+  std::string_view own = slash == std::string_view::npos ? typed : typed.substr(slash + 1);
+  while (!own.empty() && own.back() == ' ') own.remove_suffix(1);
+  return own.find_first_of(" \t") != std::string_view::npos;
+}

@@ -22,3 +22,9 @@ std::string experimentName(std::string_view typed, bool dropExtension);
 // "<base>.R01", ...). Only a final ".EXP" is cut ("RUNS.EXP/TWO.EXP" gives
 // "RUNS.EXP/TWO"); a path without it is its own base name.
 std::string experimentBaseName(std::string_view experimentPath);
+
+// True when the experiment's own name in a typed text (after its last "/",
+// trailing blanks dropped) holds a blank or a TAB. Such a name is refused:
+// cut at the blank it would name another experiment. Blanks in the directory
+// part are allowed.
+bool ownNameHasBlank(std::string_view typed);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "expfile/directory_records.hpp"  // readFileVersion, ReadHistogramDirectory
@@ -30,19 +31,41 @@ std::string workingDirectory() {
   return std::string(trimRight(buffer));
 }
 
+std::string_view trimLeft(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+std::string blankInNameLine(std::string_view typed) {
+  return " ERROR - The experiment name \"" + std::string(typed) + "\" has a blank in it";
+}
+
 }  // namespace
 
 void GetExperimentName(std::string_view programName, const std::vector<std::string>& arguments,
                        std::string& name, std::string& directory, bool& asked) {
   if (!arguments.empty()) {
+    if (ownNameHasBlank(arguments.front())) {
+      say(blankInNameLine(arguments.front()));
+      stopRun(" Run terminated in STRTRN", 1);
+    }
     name = experimentName(arguments.front(), true);
     asked = false;
   } else {
+    // The answer line up to a comma, as an item ends there; blanks do not end
+    // it, as a directory part may hold them.
     const std::string prompt = "Enter the experiment name for " + std::string(programName.substr(0, kPromptNameLength));
     do {
       std::string answer(TermInput::kAnswerLineLength, ' ');
-      termInput().nextItem(prompt, TermInput::kFreshLine, answer);
-      name = experimentName(answer, false);
+      termInput().ask(prompt, answer);
+      answer.resize(std::min(answer.find(','), answer.size()));
+      const std::string_view typed = trimLeft(trimRight(answer));
+      if (ownNameHasBlank(typed)) {
+        say(blankInNameLine(typed));
+        name.clear();
+        continue;
+      }
+      name = experimentName(typed, false);
     } while (name.empty());
     asked = true;
   }

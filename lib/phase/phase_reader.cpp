@@ -185,6 +185,16 @@ int PhaseRecords::readCell() {
   if (int status = triple("  ASIG", false, "s.u. of a cell length", lengthSigmas)) return status;
   if (int status = triple("ANGLES", true, "cell angle", angles)) return status;
   if (int status = triple("ANGSIG", false, "s.u. of a cell angle", angleSigmas)) return status;
+  // A cell that cannot exist gives no distances, only a run without end.
+  if (const int status = checkCellMetric(lengths, angles); status != kCellExists) {
+    const bool badLength = status == kCellLengthNotPositive;
+    const Vec3& values = badLength ? lengths : angles;
+    report_.fault = "phase " + std::to_string(request_.phase) + ": record \"" + prefix_ +
+                    (badLength ? "  ABC " : "ANGLES") + "\" (" + fmtF(values[0], 10, 5) + fmtF(values[1], 10, 5) +
+                    fmtF(values[2], 10, 5) + ")" +
+                    (badLength ? ": a cell length is not positive" : ": no cell has these angles");
+    return 2;
+  }
   CellMetric& cell = phase_.cell;
   cellToCartesian(lengths, angles, cell.toCartesian, cell.toFractional);
   cell.lengths = lengths;

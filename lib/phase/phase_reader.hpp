@@ -53,7 +53,9 @@ struct PhaseReadReport {
 // the A record of a two-record atom whose B record exists); 2: the phase's
 // records are damaged or inconsistent: a number that cannot be read, fewer
 // atom records than NATOM says, an atom whose type is not among the type
-// records, or a peak record too short for the phase's types (report.fault).
+// records, a peak record too short for the phase's types, or a cell that
+// cannot exist (checkCellMetric; the fault names the cell record)
+// (report.fault).
 int readPhaseRecords(int expUnit, int symmetryUnit, const PhaseRequest& request, const CovarianceFile& covariance,
                      PhaseModel& phase, PhaseReadReport& report);
 

@@ -51,6 +51,7 @@ bool fileExists(const std::string& path) {
 }
 
 // Name under which a hardcopy file is written until it is complete.
+
 std::string partialName(const std::string& name) { return name + ".TMP"; }
 
 }  // namespace
@@ -360,9 +361,11 @@ void PlotLayer::finishHardcopyFile(bool withTrailer) {
   if (withTrailer) writeHardcopyLine(HardcopyLanguage::fileTrailer());
   const std::string path = unitTable().name(hardcopyUnit_);
   AtomicFile::Step failedStep = AtomicFile::Step::Write;
-  if (unitTable().commit(hardcopyUnit_, &failedStep) != 0) {
-    if (failedStep == AtomicFile::Step::Write)
+  if (const int status = unitTable().commit(hardcopyUnit_, &failedStep); status != 0) {
+    if (failedStep == AtomicFile::Step::Write || failedStep == AtomicFile::Step::Sync)
       ioErrorReport(hardcopyUnit_, "write failed on the hardcopy file", path);
+    if (failedStep == AtomicFile::Step::SyncDirectory)
+      ioErrorReport(hardcopyUnit_, commitFailureText(failedStep, status), hardcopyFileName_);
     ioErrorReport(0, "cannot rename the hardcopy file to " + hardcopyFileName_, path);
   }
   hardcopyUnit_ = 0;

@@ -11,8 +11,15 @@
 class AtomicFile {
  public:
   enum class Mode { Text, Binary };
-  // The step of a failed commit: writing out (flush or close) or the rename.
-  enum class Step { Write, Rename };
+  // The steps of a commit, in order: writing out (flush or close), the
+  // temporary's data made durable, the rename, and the rename made durable
+  // (the directory synced).
+  enum class Step { Write, Sync, Rename, SyncDirectory };
+  // A test's view of a commit: called before the sync, rename and directory
+  // sync steps with the path each acts on; a nonzero return fails the step
+  // with that errno. Null (the default): no probe.
+  using CommitProbe = int (*)(Step step, const std::string& path);
+  static void setCommitProbe(CommitProbe probe);
 
   AtomicFile() = default;
   ~AtomicFile();
@@ -28,10 +35,13 @@ class AtomicFile {
   const std::string& finalPath() const { return finalPath_; }
   const std::string& temporaryPath() const { return temporaryPath_; }
 
-  // Flushes, checks for write errors, closes and renames the temporary over
-  // the final path. 0: committed; otherwise the errno of the failure, the
-  // temporary removed, the final path untouched, and failedStep (when given)
-  // says which step failed.
+  // Flushes, checks for write errors, syncs the temporary to the disk, closes
+  // it, renames it over the final path and syncs the directory, so that after
+  // a power loss the final name holds the old file or the whole new one.
+  // 0: committed; otherwise the errno of the failure and failedStep (when
+  // given) says which step failed: up to the rename, the temporary is removed
+  // and the final path untouched; at SyncDirectory the final path holds the
+  // new file but its rename may not survive a power loss.
   int commit(Step* failedStep = nullptr);
   // Closes and removes the temporary; the final path is untouched.
   void discard();
@@ -42,3 +52,18 @@ class AtomicFile {
   std::string finalPath_;
   std::string temporaryPath_;
 };
+
+// What a failed commit's report says: "cannot write: <error>", "cannot
+// replace the file: <error>", or for the directory sync "replaced, but not
+// known to be on disk: <error>".
+std::string commitFailureText(AtomicFile::Step step, int error);
+
+// The temporary of finalPath for this run: "<finalPath>.<process id>.tmp".
+// Runs writing the same file at once each write their own temporary, and the
+// last to commit leaves its whole file under the final name.
+std::string runTemporaryPath(const std::string& finalPath);
+
+// Removes the temporaries of finalPath (named as runTemporaryPath names them)
+// whose process no longer exists: what runs ended by a kill left behind. A
+// temporary of a live process is kept. Returns the number removed.
+int removeStaleTemporaries(const std::string& finalPath);

@@ -54,7 +54,7 @@ void TermInput::showPrompt(std::string_view prompt) {
     }
   }
   units.write(kScreen, " " + limited(piece) + " >");
-  std::fflush(stdout);
+  unitTable().flush(kScreen);
 }
 
 int TermInput::readAnswerLine(std::string& line) {
@@ -124,7 +124,7 @@ void TermInput::macroCommand(std::string& line) {
 void TermInput::startRecording() {
   UnitTable& units = unitTable();
   units.write(kScreen, kEnterMacroName);
-  std::fflush(stdout);
+  unitTable().flush(kScreen);
   std::string name;
   if (units.readLine(currentUnit_, name) != 0) {
     units.writeLine(kScreen, "");
@@ -152,7 +152,7 @@ void TermInput::startReplay() {
   UnitTable& units = unitTable();
   for (;;) {
     units.write(kScreen, kEnterMacroName);
-    std::fflush(stdout);
+    unitTable().flush(kScreen);
     std::string name;
     if (units.readLine(kTerminal, name) != 0) {
       units.writeLine(kScreen, "");

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "run_stop.hpp"  // ioErrorReport
 
 UnitTable& unitTable() {
   static UnitTable table;
@@ -56,12 +59,41 @@ int UnitTable::commit(int unit, AtomicFile::Step* failedStep) {
 void UnitTable::close(int unit) {
   if (!userUnit(unit)) return;
   Slot& s = slot(unit);
+  int error = 0;
   if (s.atomic) {
     s.atomic->discard();
   } else if (s.stream) {
-    std::fclose(s.stream);
+    errno = 0;
+    if (std::fclose(s.stream) != 0) error = errno ? errno : EIO;
   }
+  const std::string name = s.name;
   s = Slot{};
+  if (error != 0) ioErrorReport(unit, std::string("cannot write: ") + std::strerror(error), name);
+}
+
+int UnitTable::closeAll(int& failedUnit, std::string& failedName) {
+  int firstError = 0;
+  for (int unit = 0; unit <= kMaxUnit; ++unit) {
+    if (!userUnit(unit)) continue;
+    Slot& s = slot(unit);
+    if (s.atomic || !s.stream) continue;
+    errno = 0;
+    const bool failed = std::fclose(s.stream) != 0;
+    if (failed && firstError == 0) {
+      firstError = errno ? errno : EIO;
+      failedUnit = unit;
+      failedName = s.name;
+    }
+    s = Slot{};
+  }
+  errno = 0;
+  // A direct write to standard output (a usage text) leaves only its error flag.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && firstError == 0) {
+    firstError = errno ? errno : EIO;
+    failedUnit = kTerminalOut;
+    failedName = name(kTerminalOut);
+  }
+  return firstError;
 }
 
 bool UnitTable::isOpen(int unit) const { return file(unit) != nullptr; }
@@ -91,7 +123,7 @@ long UnitTable::linesRead(int unit) const {
 int UnitTable::readLine(int unit, std::string& line) {
   std::FILE* stream = file(unit);
   if (!stream) return EBADF;
-  if (unit == kTerminalIn) std::fflush(stdout);  // a prompt is always visible before a read
+  if (unit == kTerminalIn) flush(kTerminalOut);  // a prompt is always visible before a read
   // One library call a line (not one a character): the reflection lists and
   // macro files are read through here.
   char* buffer = nullptr;
@@ -110,17 +142,40 @@ int UnitTable::readLine(int unit, std::string& line) {
   return 0;
 }
 
+std::string UnitTable::reportedName(int unit) const {
+  const Slot* s = find(unit);
+  if (s && s->atomic) return s->atomic->finalPath();
+  return name(unit);
+}
+
+void UnitTable::writeFailure(int unit, int error) const {
+  ioErrorReport(unit, std::string("cannot write: ") + std::strerror(error), reportedName(unit));
+}
+
+// A failed write shows at once or, buffered, when the buffer is handed on:
+// both leave the stream's error flag set.
 void UnitTable::writeLine(int unit, std::string_view text) {
   std::FILE* stream = file(unit);
   if (!stream) return;
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fputc('\n', stream) == EOF ||
+      std::ferror(stream))
+    writeFailure(unit, errno ? errno : EIO);
 }
 
 void UnitTable::write(int unit, std::string_view text) {
   std::FILE* stream = file(unit);
   if (!stream) return;
-  std::fwrite(text.data(), 1, text.size(), stream);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::ferror(stream))
+    writeFailure(unit, errno ? errno : EIO);
+}
+
+void UnitTable::flush(int unit) {
+  std::FILE* stream = file(unit);
+  if (!stream || unit == kTerminalIn) return;
+  errno = 0;
+  if (std::fflush(stream) != 0 || std::ferror(stream)) writeFailure(unit, errno ? errno : EIO);
 }
 
 void FindFreeUnit(int& unit) {

@@ -28,8 +28,14 @@ class UnitTable {
   // 0: committed; otherwise the errno of the failure, the temporary removed,
   // failedStep (when given) set. EBADF when the unit is not an atomic one.
   int commit(int unit, AtomicFile::Step* failedStep = nullptr);
-  // Closes the unit (an atomic unit is discarded: see openAtomic).
+  // Closes the unit (an atomic unit is discarded: see openAtomic). A close
+  // that fails (the last buffered text could not be written) ends the run
+  // with the input/output error report naming the file.
   void close(int unit);
+  // At the end of a run: closes every unit still open except the atomic ones
+  // (which the exit discards) and flushes standard output. 0: all written;
+  // otherwise the errno of the first failure, with its unit and file name.
+  int closeAll(int& failedUnit, std::string& failedName);
   bool isOpen(int unit) const;
   // The stream of an open unit; stdin/stdout for units 5 and 6; null otherwise.
   std::FILE* file(int unit) const;
@@ -41,10 +47,14 @@ class UnitTable {
   // Reads one text line (without its line end, a trailing CR dropped).
   // 0: read; -1: end of file; otherwise errno of the failure.
   int readLine(int unit, std::string& line);
-  // Writes text and a line end.
+  // Writes text and a line end. A write that fails ends the run with the
+  // input/output error report naming the file (an atomic unit's final name).
   void writeLine(int unit, std::string_view text);
-  // Writes text without a line end.
+  // Writes text without a line end; fails as writeLine does.
   void write(int unit, std::string_view text);
+  // Hands what the unit's buffer holds to the system (a prompt before a read,
+  // a progress line); fails as writeLine does.
+  void flush(int unit);
 
  private:
   struct Slot {
@@ -57,6 +67,9 @@ class UnitTable {
   Slot& slot(int unit);
   static bool userUnit(int unit) { return unit >= 0 && unit <= kMaxUnit && unit != kTerminalIn && unit != kTerminalOut; }
   const Slot* find(int unit) const;
+  // The name a failure report gives: an atomic unit's final name.
+  std::string reportedName(int unit) const;
+  [[noreturn]] void writeFailure(int unit, int error) const;
 };
 
 // The process's unit table.

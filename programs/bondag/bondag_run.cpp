@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "expfile/record_keys.hpp"  // kLeastSquaresRunKey
 #include "phase/covariance_check.hpp"  // loadCovarianceFile
 #include "phase/phase_reader.hpp"
+#include "terminal/atomic_file.hpp"     // runTemporaryPath, removeStaleTemporaries, commitFailureText
 #include "terminal/fixed_field.hpp"     // Field, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI
 #include "terminal/listing.hpp"
@@ -64,13 +66,14 @@ void writeLsqSection(const BondagRun& run) {
 }
 
 // Bond radii raised to the angle radii where those are larger (for this
-// phase); the radii table.
-void writeRadiiTable(const BondagRun& run, PhaseModel& phase) {
+// phase): the cut-offs the search and the radii table use.
+void raiseBondRadii(PhaseModel& phase) {
+  for (AtomTypeData& type : phase.types) type.bondRadius = std::max(type.bondRadius, type.angleRadius);
+}
+
+void writeRadiiTable(const BondagRun& run, const PhaseModel& phase) {
   std::vector<TypeRadii> rows;
-  for (AtomTypeData& type : phase.types) {
-    type.bondRadius = std::max(type.bondRadius, type.angleRadius);
-    rows.push_back({type.name, type.bondRadius, type.angleRadius});
-  }
+  for (const AtomTypeData& type : phase.types) rows.push_back({type.name, type.bondRadius, type.angleRadius});
   listing().reserve(run.listUnit, phase.typeCount() + 3);
   writeLines(run.listUnit, radiiTable(rows));
 }
@@ -139,7 +142,13 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
   BondagRun& run = out.run;
   Listing& pages = listing();
   const Vec3& centralXyz = out.phase.atoms[static_cast<std::size_t>(central - 1)].xyz;
-  for (const FoundDistance& d : found.distances) {
+  std::vector<DistanceLine> lines;
+  for (const FoundDistance& d : found.distances)
+    lines.push_back({DistanceKey{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode},
+                     printedDistance(d.distance), translationCodeUnique(d.translation)});
+  const std::vector<bool> flags = savedFlags(run.saved, lines);
+  for (std::size_t n = 0; n < found.distances.size(); ++n) {
+    const FoundDistance& d = found.distances[n];
     if (d.negativeVariance) {
       pages.reserve(run.listUnit, 1);
       tellBoth(run, negativeVarianceLine(atomType(out.phase, central), atomType(out.phase, d.neighbourAtom)));
@@ -154,9 +163,8 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
                           distanceLine({atomLabel(out.phase, central), atomLabel(out.phase, d.neighbourAtom),
                                         d.beyondNearest, d.distance, d.sigma, symmetry,
                                         printedCoordinates(out, centralXyz, d.position)}));
-    const DistanceKey key{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode};
-    const bool publish = run.saved.hasDistance(key);
-    unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, key, d.distance, d.sigma));
+    const bool publish = flags[n];
+    unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, lines[n].key, d.distance, d.sigma));
     out.geometry.addDistance(central, d, publish);
   }
   if (found.neighbours.full()) {
@@ -176,7 +184,18 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
   pages.reserve(run.listUnit, 4);
   pages.reserve(run.listUnit, -2);
   writeLines(run.listUnit, angleHeading());
+  std::vector<AngleLine> lines;
   for (const BondAngle& angle : angles) {
+    const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
+    const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
+    lines.push_back({AngleKey{out.phaseNumber, p.neighbourAtom, central, q.neighbourAtom, p.operatorCode,
+                              p.translationCode, q.operatorCode, q.translationCode},
+                     printedAngle(angle.degrees),
+                     translationCodeUnique(p.translation) && translationCodeUnique(q.translation)});
+  }
+  const std::vector<bool> flags = savedFlags(run.saved, lines);
+  for (std::size_t n = 0; n < angles.size(); ++n) {
+    const BondAngle& angle = angles[n];
     const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
     const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
     if (pages.reserve(run.listUnit, 1) != 0) {
@@ -187,10 +206,8 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
     unitTable().writeLine(run.listUnit, angleLine({atomLabel(out.phase, p.neighbourAtom), atomLabel(out.phase, central),
                                                    atomLabel(out.phase, q.neighbourAtom), angle.degrees, angle.sigma,
                                                    symmetry1, symmetry3}));
-    const AngleKey key{out.phaseNumber, p.neighbourAtom, central,          q.neighbourAtom,
-                       p.operatorCode,  p.translationCode, q.operatorCode, q.translationCode};
-    const bool publish = run.saved.hasAngle(key);
-    unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, key, angle.degrees, angle.sigma));
+    const bool publish = flags[n];
+    unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, lines[n].key, angle.degrees, angle.sigma));
     out.geometry.addAngle(central, neighbours, angle, publish);
   }
 }
@@ -207,8 +224,8 @@ void writeGeometryBlock(const BondagRun& run, const PhaseModel& phase, int phase
   }
 }
 
-void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseNumber, const DistAngleControl& control) {
-  const PhaseImages images = buildPhaseImages(phase, control);
+void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const PhaseImages& images, int phaseNumber,
+                             const DistAngleControl& control) {
   const GradientVariance variance = [&run](std::span<const float> gradient, std::span<const int> codes) {
     return gradientVariance(run.work, run.covariance, gradient, codes);
   };
@@ -217,7 +234,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
       unitTable().write(run.termUnit, " Processing atom " + fmtI(central, 5) + "\r");
-      std::fflush(unitTable().file(run.termUnit));
+      unitTable().flush(run.termUnit);
     }
     const CentralAtomDistances found = findDistances(phase, images, control, central, variance);
     writeDistances(out, central, found);
@@ -233,6 +250,24 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   tellBoth(run, " Control record \"" + controlRecordKey(phaseNumber) + "\": the number in \"" + badWord +
                     "\" cannot be read");
   stopRun("BONDAG stopped: correct the distance control record", 1);
+}
+
+// A cut-off that would take the search across more cells than it can cover
+// in reasonable time: the run stops before the phase is listed.
+[[noreturn]] void searchTooLarge(const BondagRun& run, int phaseNumber, const PhaseModel& phase,
+                                 const DistAngleControl& control, const SearchExtent& extent) {
+  const CellMetric& cell = phase.cell;
+  std::string cellText;
+  for (float length : cell.lengths) cellText += fmtF(length, 10, 4);
+  for (float cosine : cell.angleCosines)
+    cellText += fmtF(static_cast<float>(std::acos(std::clamp(static_cast<double>(cosine), -1.0, 1.0)) * 180.0 / M_PI), 9, 3);
+  const std::string cutoff = control.dmaxAbsent ? "DMAX from the radii" : "DMAX" + fmtF(control.dmax, 9, 3);
+  tellBoth(run, " Phase " + std::to_string(phaseNumber) + ": " + cutoff + " on the cell" + cellText);
+  tellBoth(run, " would take the distance search across " + std::to_string(extent.cellsAcross[0]) + " x " +
+                    std::to_string(extent.cellsAcross[1]) + " x " + std::to_string(extent.cellsAcross[2]) +
+                    " cells around each of " + std::to_string(phase.atomCount()) +
+                    " atoms: too large a search");
+  stopRun("BONDAG stopped: lower DMAX in the distance control record", 1);
 }
 
 // Without a covariance file (none, a stale one, one without parameters) every
@@ -262,13 +297,16 @@ void processPhase(BondagRun& run, int phaseNumber, const std::string& controlVal
   readPhase(run.expUnit, run.listUnit, PhaseRequest{phaseNumber, run.phaseTypes[phaseNumber - 1], control.peakOption},
             run.covariance, phase);
   run.peakDistance = phase.peakDistance;
+  raiseBondRadii(phase);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  if (!images.extent.withinBound()) searchTooLarge(run, phaseNumber, phase, control, images.extent);
 
   writeLsqSection(run);
   writeRadiiTable(run, phase);
   writeLatticeBlock(run, phase, control);
   writeAtomList(run, phase);
   pages.lineCount(run.listUnit) = kFullPage;  // the distances start on a new page
-  writeDistancesAndAngles(run, phase, phaseNumber, control);
+  writeDistancesAndAngles(run, phase, images, phaseNumber, control);
 }
 
 }  // namespace
@@ -297,8 +335,9 @@ void openPublicationFile(BondagRun& run) {
     unitTable().close(unit);
   }
   // The old file, with the user's flags, stays until the new one is complete;
-  // the temporary's name is the run's own.
-  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  // the temporary's name is the run's own, and those of killed runs go.
+  removeStaleTemporaries(path);
+  const std::string temporary = runTemporaryPath(path);
   if (const int status = unitTable().openAtomic(unit, path, temporary); status != 0)
     ioErrorReport(unit, std::strerror(status), temporary);
   run.publicationUnit = unit;
@@ -319,16 +358,13 @@ void closePublicationFile(BondagRun& run) {
   const std::string path = run.baseName + ".BONDAG";
   AtomicFile::Step step = AtomicFile::Step::Write;
   if (const int status = unitTable().commit(run.publicationUnit, &step); status != 0)
-    ioErrorReport(run.publicationUnit,
-                  std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
-                      std::strerror(status),
-                  path);
+    ioErrorReport(run.publicationUnit, commitFailureText(step, status), path);
 }
 
 void openGeometryCif(BondagRun& run) {
   int unit = run.expUnit + 1;
   if (const int status = openGeomCif(run.baseName, unit); status != 0)
-    ioErrorReport(unit, std::strerror(status), geomCifPath(run.baseName) + ".tmp");
+    ioErrorReport(unit, std::strerror(status), runTemporaryPath(geomCifPath(run.baseName)));
   run.geomCifUnit = unit;
 }
 
@@ -336,8 +372,5 @@ void closeGeometryCif(BondagRun& run) {
   const std::string path = geomCifPath(run.baseName);
   AtomicFile::Step step = AtomicFile::Step::Write;
   if (const int status = unitTable().commit(run.geomCifUnit, &step); status != 0)
-    ioErrorReport(run.geomCifUnit,
-                  std::string(step == AtomicFile::Step::Rename ? "cannot replace the file: " : "cannot write: ") +
-                      std::strerror(status),
-                  path);
+    ioErrorReport(run.geomCifUnit, commitFailureText(step, status), path);
 }

@@ -20,11 +20,11 @@ constexpr float kMinimumDistance = 0.0001f;
 // single precision decides.
 constexpr double kReachSlack = 1.0E-5;
 
-// Bounds that keep damaged input (a degenerate cell, an absurd cut-off or
-// coordinate) from running away: at most this many cells either side along
-// an axis, and positions beyond this magnitude take no part.
-constexpr int kMostCells = 64;
+// Positions beyond this magnitude (damaged input) take no part.
 constexpr float kLargestCoordinate = 1.0E6f;
+// Whole cells as the int of a translation: a search that wide is refused long
+// before (kMostSearchSteps), so the clamp only keeps the conversion defined.
+constexpr double kWidestReach = 1.0E9;
 
 bool usablePosition(const Vec3& x) {
   for (float v : x)
@@ -32,8 +32,6 @@ bool usablePosition(const Vec3& x) {
   return true;
 }
 
-// How many cells a reach of `cells` (fractional, along one axis) spans, bounded.
-double boundedCells(double cells) { return cells < kMostCells ? cells : kMostCells; }
 
 // The library function in double on a single-precision argument, rounded back.
 float sqrtSingle(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
@@ -182,6 +180,35 @@ float largestCutoff(const PhaseModel& phase, const DistAngleControl& control) {
   return largest;
 }
 
+// The fractional reach of the index's proposal along an axis of reciprocal
+// length |a*_k|.
+double searchReach(float cutoff, float reciprocalLength) {
+  return static_cast<double>(cutoff) * reciprocalLength * (1.0 + kReachSlack) + kReachSlack;
+}
+
+// What the search of the whole phase takes: for every central atom, the bins
+// the index visits and the images they hold. A cut-off that reaches across
+// many cells counts every cell: nothing is left out.
+SearchExtent searchExtentOf(const PhaseImages& images, const Mat3& toFractional, float cutoff, int atomCount) {
+  SearchExtent extent;
+  const std::array<int, 3>& bins = images.index.binCounts;
+  const std::array<float, 3> reciprocal = reciprocalLengths(toFractional);
+  double binsVisited = 1.0;
+  for (int k = 0; k < 3; ++k) {
+    const double reach = searchReach(cutoff, reciprocal[k]);
+    binsVisited *= 2.0 * reach * bins[k] + 2.0;
+    const double across = 2.0 * std::ceil(static_cast<double>(cutoff) * reciprocal[k]) + 1.0;
+    extent.cellsAcross[k] = across < kWidestReach ? static_cast<long long>(across) : static_cast<long long>(kWidestReach);
+  }
+  const double binTotal = static_cast<double>(bins[0]) * bins[1] * bins[2];
+  const double imagesPerBin = static_cast<double>(images.index.image.size()) / binTotal;
+  extent.stepsPerAtom = binsVisited * (1.0 + imagesPerBin);
+  // A cut-off or cell that is not a number searches nothing that can be bounded.
+  if (std::isnan(extent.stepsPerAtom)) extent.stepsPerAtom = HUGE_VAL;
+  extent.steps = static_cast<double>(std::max(atomCount, 0)) * extent.stepsPerAtom;
+  return extent;
+}
+
 // Delta = (a*(x_i - X'1), b*(y_i - X'2), c*(z_i - X'3)) and D, as the listing has always computed them.
 struct Separation {
   Vec3 delta;
@@ -234,7 +261,7 @@ std::vector<Hit> distancesAround(const PhaseModel& phase, const PhaseImages& ima
   for (int k = 0; k < 3; ++k) {
     home[k] = static_cast<int>(std::floor(static_cast<double>(central[k])));
     inCell[k] = static_cast<double>(central[k]) - home[k];
-    reach[k] = boundedCells(static_cast<double>(cutoffs.largest) * reciprocal[k] * (1.0 + kReachSlack) + kReachSlack);
+    reach[k] = searchReach(cutoffs.largest, reciprocal[k]);
     firstBin[k] = static_cast<int>(std::floor((inCell[k] - reach[k]) * bins[k]));
     lastBin[k] = static_cast<int>(std::floor((inCell[k] + reach[k]) * bins[k]));
   }
@@ -362,7 +389,7 @@ std::array<int, 3> translationReach(const Mat3& toFractional, float cutoff) {
   std::array<int, 3> reach{};
   for (int k = 0; k < 3; ++k) {
     const double cells = std::ceil(static_cast<double>(cutoff) * reciprocal[k]);
-    reach[k] = cells > 1.0 ? static_cast<int>(boundedCells(cells)) : 1;
+    reach[k] = cells > 1.0 ? static_cast<int>(std::min(cells, kWidestReach)) : 1;
   }
   return reach;
 }
@@ -384,7 +411,9 @@ PhaseImages buildPhaseImages(const PhaseModel& phase, const DistAngleControl& co
       for (int m = 0; m < 3; ++m) transpose[n][m] = static_cast<float>(group.operators[k].rotation[m][n]);
     images.gradientRotations.push_back(transpose);
   }
-  buildCellIndex(images, phase.cell.toFractional, largestCutoff(phase, control));
+  const float largest = largestCutoff(phase, control);
+  buildCellIndex(images, phase.cell.toFractional, largest);
+  images.extent = searchExtentOf(images, phase.cell.toFractional, largest, phase.atomCount());
   return images;
 }
 
@@ -395,6 +424,9 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
     internalErrorStop("findDistances: atom " + std::to_string(centralAtom) + " of " +
                       std::to_string(phase.atomCount()) + ", images of " +
                       std::to_string(images.firstImage.size() - 1) + " atoms");
+  if (!images.extent.withinBound())
+    internalErrorStop("findDistances: a search of " + std::to_string(images.extent.stepsPerAtom) +
+                      " steps an atom, beyond the bound the caller checks");
   CentralAtomDistances result;
   const int i = centralAtom - 1;
   const auto& central = phase.atoms[i];

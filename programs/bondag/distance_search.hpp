@@ -29,6 +29,24 @@ using GradientVariance =
 // set for the phase) and the covariance file. Both must outlive the result.
 GradientVariance workMatrixVariance(const CovarianceWork& work, const CovarianceFile& file);
 
+// The most steps a phase's search may take: over all central atoms, the bins
+// of the index visited and the image candidates they hold; and around one
+// atom, whose distances are held at once (2.0E6 steps find at most about a
+// million distances, some 200 MB). A cut-off that would need more is refused
+// before the phase is listed, never cut short.
+inline constexpr double kMostSearchSteps = 1.0E9;
+inline constexpr double kMostSearchStepsPerAtom = 2.0E6;
+
+// How far the search of a phase reaches.
+struct SearchExtent {
+  // Cells spanned along each axis by the largest listing cut-off r around an
+  // atom: 2*ceil(r*|a*_k|) + 1 (their product: the cells searched around it).
+  std::array<long long, 3> cellsAcross{1, 1, 1};
+  double stepsPerAtom = 0.0;  // around one central atom; infinite for a cell without a metric
+  double steps = 0.0;         // over all central atoms
+  bool withinBound() const { return stepsPerAtom <= kMostSearchStepsPerAtom && steps <= kMostSearchSteps; }
+};
+
 // Every atom's equivalent positions and a spatial index over them, built once
 // per phase. The index only proposes candidates: which distances are found, and
 // in what order, is exactly what the search over the images and lattice
@@ -59,6 +77,8 @@ struct PhaseImages {
     std::vector<Vec3> reduced;                // the image reduced into the cell
     std::vector<std::array<int, 3>> lattice;  // image = reduced + lattice (whole cells)
   } index;
+
+  SearchExtent extent;  // what searching the whole phase takes
 
   int imageCount(int atom) const { return firstImage[atom + 1] - firstImage[atom]; }
 };
@@ -129,11 +149,12 @@ struct CentralAtomDistances {
 // when 0.0001 <= D <= max(DMAX, DAGL); of those with D <= DAGL the 25 nearest
 // are kept for the angles (distances equal to 1.0E-5 A in search order), the
 // table holding them in search order. An atom whose type is not in the phase's type
-// table counts as having radii 0. Damaged input stays bounded: at most 64
-// cells either side along an axis, and an atom with a coordinate beyond 1.0E6
-// in magnitude (or not a number) takes no part. The variance is asked for
-// every distance listed (none when variance is empty: 0). images must be the
-// phase's own; centralAtom from 1 to the atom count (else an internal-error stop).
+// table counts as having radii 0. The search reaches as far as the cut-off
+// does, however many cells that takes; an atom with a coordinate beyond
+// 1.0E6 in magnitude (or not a number) takes no part. The variance is asked
+// for every distance listed (none when variance is empty: 0). images must be
+// the phase's own, within the search bound (images.extent.withinBound());
+// centralAtom from 1 to the atom count (else an internal-error stop).
 CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& images,
                                    const DistAngleControl& control, int centralAtom,
                                    const GradientVariance& variance);
@@ -145,9 +166,13 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
 std::array<float, 9> separationGradient(const CellMetric& cell, const Vec3& delta, float length);
 
 // Along-axis reach of the translation search for a listing cut-off r: for axis
-// k, max(1, ceil(r*|a*_k|)), |a*_k| the length of column k of toFractional;
-// at most 64.
+// k, max(1, ceil(r*|a*_k|)), |a*_k| the length of column k of toFractional.
 std::array<int, 3> translationReach(const Mat3& toFractional, float cutoff);
 
 // 100*t1 + 10*t2 + t3 + 555 (unique while every t lies between -5 and 4).
 inline int translationCode(const std::array<int, 3>& t) { return 100 * t[0] + 10 * t[1] + t[2] + 555; }
+inline bool translationCodeUnique(const std::array<int, 3>& t) {
+  for (int whole : t)
+    if (whole < -5 || whole > 4) return false;
+  return true;
+}

@@ -13,6 +13,7 @@
 
 #include "cryst/cif_tokens.hpp"            // cifValue, cifSanitised, CifBlockWriter
 #include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode
+#include "terminal/atomic_file.hpp"         // runTemporaryPath, removeStaleTemporaries
 #include "terminal/fortran_format.hpp"      // fmtI, trimRight
 #include "terminal/unit_table.hpp"
 
@@ -395,7 +396,8 @@ std::string geomCifPath(std::string_view baseName) { return std::string(baseName
 int openGeomCif(std::string_view baseName, int& unit) {
   const std::string path = geomCifPath(baseName);
   FindFreeUnit(unit);
-  if (const int status = unitTable().openAtomic(unit, path, path + ".tmp"); status != 0) return status;
+  removeStaleTemporaries(path);
+  if (const int status = unitTable().openAtomic(unit, path, runTemporaryPath(path)); status != 0) return status;
   unitTable().write(unit, geomCifHeader(baseName));
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,13 @@ struct AngleKey {
 };
 
 // One line of the file as read back: flag (column 1), phase (2-3), kind
-// (4-5: 0 distance, 1 angle), columns 6-25 skipped, seven 5-column integers.
+// (4-5: 0 distance, 1 angle), the printed distance or angle (6-15, as text),
+// its uncertainty (16-25, not read), seven 5-column integers.
 struct PublicationRecord {
   char flag = ' ';
   int phase = 0;
   int kind = 0;
+  std::string printedValue;  // blanks trimmed
   std::array<int, 7> values{};
 };
 
@@ -39,25 +42,52 @@ struct PublicationRecord {
 // bits (the record is unreadable and is skipped by the reader).
 int readPublicationRecord(std::string_view line, PublicationRecord& record);
 
-// The distances and angles flagged "Y" in the previous file, searched by key.
+// The distances and angles flagged "Y" in the previous file, searched by key
+// and by the value printed on the flagged line.
 class SavedSelection {
  public:
   // Entries beyond the capacity are dropped. 0: kept; 1: the first entry of
   // its kind dropped; 2: a later one dropped.
-  int addDistance(const DistanceKey& key);
-  int addAngle(const AngleKey& key);
+  int addDistance(const DistanceKey& key, std::string_view printedValue = {});
+  int addAngle(const AngleKey& key, std::string_view printedValue = {});
+  // A flagged line has this key.
   bool hasDistance(const DistanceKey& key) const;
   bool hasAngle(const AngleKey& key) const;
+  // A flagged line has this key and this printed value (blanks around ignored).
+  bool hasDistance(const DistanceKey& key, std::string_view printedValue) const;
+  bool hasAngle(const AngleKey& key, std::string_view printedValue) const;
   int distanceCount() const { return static_cast<int>(distances_.size()); }
   int angleCount() const { return static_cast<int>(angles_.size()); }
 
  private:
-  // Kept sorted, so that a line's flag is found by binary search.
-  std::vector<std::array<int, 5>> distances_;
-  std::vector<std::array<int, 8>> angles_;
+  // Kept sorted by key, then value, so that a line's flag is found by binary search.
+  std::vector<std::pair<std::array<int, 5>, std::string>> distances_;
+  std::vector<std::pair<std::array<int, 8>, std::string>> angles_;
   bool distanceDropped_ = false;
   bool angleDropped_ = false;
 };
+
+// A line of the new file as the matching sees it. The translation code
+// 100*t1 + 10*t2 + t3 + 555 names one translation only while every t lies
+// within -5..4; beyond, lines of one atom pair can share a key.
+struct DistanceLine {
+  DistanceKey key;
+  std::string printedValue;  // as the line prints it
+  bool uniqueCode = true;    // every translation within -5..4
+};
+struct AngleLine {
+  AngleKey key;
+  std::string printedValue;
+  bool uniqueCode = true;  // both atoms' translations within -5..4
+};
+
+// The flags of one central atom's lines, in their order. A line whose key is
+// saved is flagged when its printed value agrees with a saved one; failing
+// that, a line with a unique code is flagged on its key alone (its value
+// changed with a refinement) unless another line of the group sharing the
+// key agrees in value: only the line the user marked is flagged again.
+std::vector<bool> savedFlags(const SavedSelection& selection, const std::vector<DistanceLine>& lines);
+std::vector<bool> savedFlags(const SavedSelection& selection, const std::vector<AngleLine>& lines);
 
 // Takes one record into the selection: a "Y" (or "y") record of kind 0 is a
 // distance, of kind 1 an angle; others are ignored. The first distance and the
@@ -76,6 +106,10 @@ void readSavedSelection(int unit, SavedSelection& selection, int messageUnit);
 // Blanks in 1-4, the covariance file's cycle in 5-9, the run value in 10-29
 // in general form with 5 significant digits.
 std::string publicationHeader(int covarianceCycle, float runValue);
+
+// The distance (F10.5) and the angle (F10.4) as the lines print them.
+std::string printedDistance(float distance);
+std::string printedAngle(float angle);
 
 // Flag, phase, kind 0, distance and uncertainty with 5 decimals, central and
 // neighbour atom, operator and translation code.

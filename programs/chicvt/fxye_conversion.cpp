@@ -212,7 +212,8 @@ void fxyeRecords(const ChiProfile& profile, std::string& out) {
 }
 
 int writeFileWhole(const std::string& path, std::string_view content, std::string& error) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  removeStaleTemporaries(path);
+  const std::string temporary = runTemporaryPath(path);
   AtomicFile file;
   int status = file.open(path, temporary, AtomicFile::Mode::Binary);
   if (status != 0) {
@@ -228,9 +229,10 @@ int writeFileWhole(const std::string& path, std::string_view content, std::strin
   AtomicFile::Step failedStep = AtomicFile::Step::Write;
   status = file.commit(&failedStep);
   if (status != 0) {
-    error = (failedStep == AtomicFile::Step::Rename ? "cannot rename " + temporary + " to " + path
-                                                     : "cannot write " + temporary) +
-            ": " + std::strerror(status);
+    error = failedStep == AtomicFile::Step::Rename          ? "cannot rename " + temporary + " to " + path
+            : failedStep == AtomicFile::Step::SyncDirectory ? path + " written, but not known to be on disk"
+                                                            : "cannot write " + temporary;
+    error += std::string(": ") + std::strerror(status);
   }
   return status;
 }

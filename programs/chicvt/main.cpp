@@ -118,5 +118,5 @@ int main(int argc, char** argv) {
   say(" Process data nos." + fmtI(sequence.firstNumber, 5) + " to" + fmtI(sequence.lastNumber, 5));
   for (int number = sequence.firstNumber; number <= sequence.lastNumber; ++number)
     convertDataSet(number == sequence.firstNumber ? firstName : sequenceName(sequence, number));
-  return 0;
+  stopRun({});  // the output's final flush is checked there
 }

@@ -7,6 +7,7 @@
 
 #include "overlap_factors.hpp"
 #include "reflection_list.hpp"
+#include "terminal/atomic_file.hpp"  // runTemporaryPath, removeStaleTemporaries, commitFailureText
 #include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"
 #include "terminal/listing.hpp"
@@ -87,7 +88,8 @@ std::vector<ReflectionList> readAllFiles(std::string& firstName) {
 // Writes the .TXT file under a temporary name and renames it when complete.
 void writeFactors(const std::string& outName, const ReflectionList& first,
                   const std::vector<OverlapFactors>& factors) {
-  const std::string partName = outName + ".part";
+  removeStaleTemporaries(outName);
+  const std::string partName = runTemporaryPath(outName);
   int unit = kFirstFileUnit;
   FindFreeUnit(unit);
   if (unitTable().openAtomic(unit, outName, partName) != 0)
@@ -98,10 +100,12 @@ void writeFactors(const std::string& outName, const ReflectionList& first,
                                     fmtG(factors[k].overlap1, 15, 6) + fmtG(factors[k].overlap2, 15, 6));
     if (number % 100 == 0) {
       unitTable().write(kScreen, fmtI(number, 5) + " reflections processed\r");
-      std::fflush(stdout);
+      unitTable().flush(kScreen);
     }
   }
-  if (unitTable().commit(unit) != 0) ioErrorReport(unit, "cannot write the output file", outName);
+  AtomicFile::Step step = AtomicFile::Step::Write;
+  if (const int status = unitTable().commit(unit, &step); status != 0)
+    ioErrorReport(unit, commitFailureText(step, status), outName);
 }
 
 }  // namespace

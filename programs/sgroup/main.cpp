@@ -143,5 +143,5 @@ int main(int argc, char** argv) {
       point[i] -= static_cast<float>(reading.originShift[i]) / SymmetryOperation::kDenominator;
     showPoint(point, info);
   }
-  return 0;
+  stopRun({});  // the output's final flush is checked there
 }

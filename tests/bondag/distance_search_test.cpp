@@ -515,9 +515,57 @@ TEST(DistanceSearch, ParameterCodesOfTheGradient) {
 
 namespace {
 
-// Damaged phases end neither in a crash nor in an endless search: a cell
-// with a zero angle (singular matrices), a zero edge, and coordinates that
-// are absurd or not numbers (those atoms take no part).
+// A cut-off across many cells is searched to its end, not cut at some number
+// of cells: a chain of atoms 0.95 A apart along a with DMAX 90 lists every
+// neighbour out to 89.30 A (94 cells either side), at 0.95 A steps.
+TEST(DistanceSearch, CutOffAcrossManyCellsSearchedWhole) {
+  const PhaseModel phase = makePhase("P 1", {0.95f, 100.0f, 100.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}},
+                                     {{{0.0f, 0.0f, 0.0f}}});
+  const DistAngleControl control = cutoffs(90.0f, 2.0f);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  ASSERT_TRUE(images.extent.withinBound());
+  EXPECT_EQ(images.extent.cellsAcross[0], 2 * 95 + 1);
+  const CentralAtomDistances result = findDistances(phase, images, control, 1, {});
+  ASSERT_EQ(result.distances.size(), 2u * 94);
+  for (const FoundDistance& d : result.distances) {
+    const int cells = std::abs(d.translation[0]);
+    EXPECT_NEAR(d.distance, 0.95f * static_cast<float>(cells), 1.0e-3f) << cells;
+  }
+  EXPECT_EQ(result.distances.front().translation[0], -94);
+  EXPECT_EQ(result.distances.back().translation[0], 94);
+}
+
+// A search beyond the bound is known before it starts, with the cells it
+// would span: a cell without a metric (the phase reader refuses those), and
+// a cut-off far beyond a small cell.
+TEST(DistanceSearch, SearchBeyondTheBoundKnownBeforehand) {
+  const struct {
+    Vec3 lengths;
+    Vec3 angles;
+    float dmax;
+    const char* why;
+  } cases[] = {
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 1.0f}, 3.0f, "gamma given as cosine 1 (singular matrices)"},
+      {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, 3.0f, "b = 0"},
+      {{1.0f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}, 1000.0f, "2001 cells along each axis"},
+      // Fewer than 10**9 steps in all, but some 10**7 distances around the one
+      // atom, all held at once.
+      {{1.0f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}, 150.0f, "too many distances around one atom"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const PhaseModel phase = makePhase("P 1", c.lengths, c.angles, {{1.0f, 1.0f}}, {{{0.1f, 0.1f, 0.1f}}});
+    const PhaseImages images = buildPhaseImages(phase, cutoffs(c.dmax, 2.0f));
+    EXPECT_FALSE(images.extent.withinBound());
+  }
+  const PhaseModel phase = makePhase("P 1", {1.0f, 1.0f, 1.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}},
+                                     {{{0.1f, 0.1f, 0.1f}}});
+  EXPECT_EQ(buildPhaseImages(phase, cutoffs(1000.0f, 2.0f)).extent.cellsAcross,
+            (std::array<long long, 3>{2001, 2001, 2001}));
+}
+
+// Damaged coordinates end neither in a crash nor in an endless search:
+// atoms with coordinates that are absurd or not numbers take no part.
 TEST(DistanceSearch, DamagedPhasesFinish) {
   struct Case {
     Vec3 lengths;
@@ -527,8 +575,6 @@ TEST(DistanceSearch, DamagedPhasesFinish) {
   };
   const float nan = std::nanf("");
   const Case cases[] = {
-      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 1.0f}, {0.3f, 0.2f, 0.1f}, "gamma given as cosine 1"},
-      {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {0.3f, 0.2f, 0.1f}, "b = 0"},
       {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {3.0e9f, 0.2f, 0.1f}, "x beyond any cell"},
       {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, {nan, 0.2f, 0.1f}, "x not a number"},
   };

@@ -20,6 +20,7 @@ Usage: geom_cif_runs.py BONDAG [--update]
   --update   rewrite the NAME_geom.cif.expected files of the geometry-CIF cases
 Exit status 0 when all holds, 1 otherwise, 77 when gemmi is not installed.
 """
+import glob
 import os
 import re
 import shutil
@@ -194,7 +195,7 @@ def run_case(case, source, bondag, scratch, update, failures):
     with open(cif, "w") as f:
         f.write(OLD_CIF)
     completed = run_bondag(bondag, directory, case, failures)
-    if os.path.exists(cif + ".tmp"):
+    if glob.glob(glob.escape(cif) + ".*tmp"):
         failures.add(case, "the temporary CIF was left behind")
     with open(cif) as f:
         text = f.read()

@@ -3,6 +3,8 @@
 #include "bondag/geom_cif.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -486,7 +488,7 @@ TEST_F(GeomCifFile, ReplacesTheOldFileOnlyWhenCommitted) {
   writeGeomCifBlock(unit, block);
   unitTable().close(unit);  // the run ended before completing
   EXPECT_EQ(readTextFile("RUN_geom.cif"), "old\n");
-  EXPECT_FALSE(std::filesystem::exists("RUN_geom.cif.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(runTemporaryPath("RUN_geom.cif")));
 
   unit = 20;
   ASSERT_EQ(openGeomCif("RUN", unit), 0);
@@ -494,7 +496,23 @@ TEST_F(GeomCifFile, ReplacesTheOldFileOnlyWhenCommitted) {
   ASSERT_EQ(unitTable().commit(unit), 0);
   EXPECT_EQ(readTextFile("RUN_geom.cif"), geomCifHeader("RUN") + block.text);
   EXPECT_EQ(readTextFile("RUN_geom.cif").rfind("#\\#CIF_1.1\n", 0), 0u);
-  EXPECT_FALSE(std::filesystem::exists("RUN_geom.cif.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(runTemporaryPath("RUN_geom.cif")));
+}
+
+// The temporary is the run's own (concurrent runs each write theirs, the
+// last to finish leaves a whole CIF), and those of runs that were killed
+// are removed when the next run opens the CIF.
+TEST_F(GeomCifFile, TemporaryIsTheRunsOwnAndKilledRunsLeaveNone) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = "RUN_geom.cif." + std::to_string(ended) + ".tmp";
+  writeTextFile(stale, "left by a killed run\n");
+  int unit = 20;
+  ASSERT_EQ(openGeomCif("RUN", unit), 0);
+  EXPECT_EQ(unitTable().name(unit), "RUN_geom.cif." + std::to_string(getpid()) + ".tmp");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  unitTable().close(unit);
 }
 
 TEST_F(GeomCifFile, UnwritableDirectoryIsReported) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "common/scratch_directory.hpp"
 #include "bondag/publication_file.hpp"
@@ -124,6 +125,48 @@ TEST_F(SavedSelectionFile, FlagsInEitherCaseDamagedLinesSkippedEndMarkerEnds) {
   EXPECT_FALSE(saved.hasDistance({1, 1, 3, 1, 555}));
   EXPECT_FALSE(saved.hasDistance({1, 1, 5, 1, 555}));
   EXPECT_TRUE(saved.hasAngle({1, 2, 1, 3, 1, 555, -1, 555}));
+}
+
+// Translations beyond -5..4 make the code 100*t1 + 10*t2 + t3 + 555
+// ambiguous: t = (0,0,0) at 9.5 A and (1,-10,0) at 70 A share 555. Only the
+// line the user marked is flagged again: a line of a shared code must agree
+// in its printed value; a line whose code is unique keeps its flag on the key
+// alone (a refinement moves its value) unless another line with that key
+// agrees. Before, every line sharing the code was flagged.
+TEST_F(SavedSelectionFile, SharedTranslationCodesFlagOnlyTheMarkedLine) {
+  const std::string near = "Y 1 0   9.50000   0.00100    1    2    1  555\n";
+  const std::string far = "Y 1 0  70.12345   0.00300    1    2    1  555\n";
+  const std::string moved = "Y 1 0   9.49000   0.00100    1    2    1  555\n";
+  const DistanceKey key{1, 1, 2, 1, 555};
+  const std::vector<DistanceLine> lines = {
+      {key, printedDistance(9.5f), true},       // t = (0, 0, 0)
+      {key, printedDistance(70.12345f), false},  // t = (1, -10, 0)
+      {key, printedDistance(70.54321f), false},  // t = (-1, 10, 0)
+      {{1, 1, 3, 1, 555}, printedDistance(9.5f), true},  // another neighbour: never flagged
+  };
+  const struct {
+    std::string file;
+    std::vector<bool> flags;
+    const char* why;
+  } cases[] = {
+      {near, {true, false, false, false}, "the 9.5 A line marked"},
+      {far, {false, true, false, false}, "a 70 A line marked"},
+      {moved, {true, false, false, false}, "the 9.5 A line marked, its value moved since"},
+      {near + far, {true, true, false, false}, "both marked"},
+      {"", {false, false, false, false}, "nothing marked"},
+  };
+  for (const auto& c : cases) {
+    SavedSelection saved;
+    EXPECT_EQ(readSelection("       12          0.0000    \n" + c.file, saved), "");
+    EXPECT_EQ(savedFlags(saved, lines), c.flags) << c.why;
+  }
+  // Angles alike, with the printed angle.
+  SavedSelection saved;
+  EXPECT_EQ(readSelection("Y 1 1   88.1234    0.0123    2    1    3    1  555    1 1555\n", saved), "");
+  const AngleKey angleKey{1, 2, 1, 3, 1, 555, 1, 1555};
+  const std::vector<AngleLine> angles = {{angleKey, printedAngle(12.5f), false},
+                                         {angleKey, printedAngle(88.1234f), false}};
+  EXPECT_EQ(savedFlags(saved, angles), (std::vector<bool>{false, true}));
 }
 
 TEST_F(SavedSelectionFile, CapacitiesKeepTheFirstAndReportOnce) {

@@ -121,6 +121,36 @@ TEST(VectorHelpers, RowVectorTimesMatrixSumsOverRows) {
   EXPECT_EQ(scaled, (Vec3{-2, 4, -6}));
 }
 
+// A cell exists when its metric is positive definite: every length positive
+// and the angles such that each lies below the sum of the other two and all
+// three below 360 degrees (with a margin for flat cells).
+TEST(CellMetricCheck, OnlyCellsThatCanExistPass) {
+  const float nan = std::nanf("");
+  const struct {
+    Vec3 lengths;
+    Vec3 angles;
+    int status;
+    const char* why;
+  } cases[] = {
+      {{4.9f, 4.9f, 5.4f}, {90.0f, 90.0f, 120.0f}, kCellExists, "hexagonal"},
+      {{5.0f, 6.0f, 7.0f}, {60.0f, 70.0f, 80.0f}, kCellExists, "triclinic"},
+      {{5.0f, 5.0f, 5.0f}, {109.47f, 109.47f, 109.47f}, kCellExists, "rhombohedral, body-centred cubic setting"},
+      {{5.0f, 5.0f, 5.0f}, {119.0f, 119.0f, 119.0f}, kCellExists, "close to flat, still a cell"},
+      {{5.0f, 5.0f, 5.0f}, {30.0f, 30.0f, 120.0f}, kCellAnglesImpossible, "gamma above alpha + beta"},
+      {{5.0f, 5.0f, 5.0f}, {30.0f, 30.0f, 60.0f}, kCellAnglesImpossible, "gamma = alpha + beta: flat"},
+      {{5.0f, 5.0f, 5.0f}, {120.0f, 120.0f, 120.0f}, kCellAnglesImpossible, "sum 360: flat"},
+      {{5.0f, 5.0f, 5.0f}, {130.0f, 130.0f, 130.0f}, kCellAnglesImpossible, "sum above 360"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 0.0f}, kCellAnglesImpossible, "a zero angle"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 180.0f}, kCellAnglesImpossible, "a straight angle"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, 90.0f, 250.0f}, kCellAnglesImpossible, "beyond 180 degrees"},
+      {{5.0f, 5.0f, 5.0f}, {90.0f, nan, 90.0f}, kCellAnglesImpossible, "an angle not a number"},
+      {{5.0f, 0.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, kCellLengthNotPositive, "a zero length"},
+      {{5.0f, 5.0f, -5.0f}, {90.0f, 90.0f, 90.0f}, kCellLengthNotPositive, "a negative length"},
+      {{nan, 5.0f, 5.0f}, {90.0f, 90.0f, 90.0f}, kCellLengthNotPositive, "a length not a number"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(checkCellMetric(c.lengths, c.angles), c.status) << c.why;
+}
+
 TEST(VectorHelpers, NormaliseLeavesTheZeroVectorAlone) {
   Vec3 v{3, 0, 4};
   float length = -1;

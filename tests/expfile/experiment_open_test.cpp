@@ -32,7 +32,6 @@ TEST_F(ExperimentOpenTest, NameFromTheCommandLine) {
   } cases[] = {
       {"quartz.exp", "QUARTZ"},
       {"Quartz", "QUARTZ"},
-      {"two words.exp", "TWO"},     // cut at the first blank
       {"a.expb", "A.EXPB"},         // only a trailing extension is dropped
       {"run.exp.exp", "RUN.EXP"},
   };
@@ -44,6 +43,38 @@ TEST_F(ExperimentOpenTest, NameFromTheCommandLine) {
     EXPECT_FALSE(asked);
     EXPECT_EQ(directory, std::filesystem::current_path().string());
   }
+}
+
+// A blank inside the experiment's own name is refused, naming what was given:
+// cut at the blank it would name another experiment (X.EXP for "X junk").
+// Blanks in the directory part are kept.
+TEST_F(ExperimentOpenTest, BlankInTheOwnNameRefused) {
+  std::filesystem::create_directories("sp ace/sub dir");
+  writeBytes("X.EXP", recordBytes(kGoodFile));
+  writeBytes("sp ace/sub dir/MINERALS.EXP", recordBytes(kGoodFile));
+  for (const char* argument : {"X junk", "two words.exp", "sp ace/sub dir/min erals", "X\tjunk"}) {
+    auto refuse = [argument] {
+      dup2(2, 1);
+      std::string name, directory;
+      bool asked = false;
+      GetExperimentName("EXPMAINT", {argument}, name, directory, asked);
+      std::exit(0);
+    };
+    EXPECT_EXIT(refuse(), ::testing::ExitedWithCode(1),
+                "ERROR - The experiment name \"" + std::string(argument) + "\" has a blank in it")
+        << argument;
+  }
+  const struct {
+    const char* typed;
+    bool hasBlank;
+  } cases[] = {{"X junk", true},           {"sp ace/sub dir/minerals", false}, {"sp ace/sub dir/", false},
+               {"minerals   ", false},      // trailing blanks are no part of the name
+               {"dir/two words", true},    {"dir/two\twords", true}};
+  for (const auto& c : cases) EXPECT_EQ(ownNameHasBlank(c.typed), c.hasBlank) << c.typed;
+  std::string name, directory;
+  bool asked = false;
+  GetExperimentName("BONDAG", {"sp ace/sub dir/minerals"}, name, directory, asked);
+  EXPECT_EQ(name, "sp ace/sub dir/MINERALS");
 }
 
 // A directory part is kept as typed and only the experiment's own name is
@@ -114,8 +145,10 @@ TEST_F(ExperimentOpenTest, ExperimentInADirectoryListsBesideIt) {
   }
 }
 
+// Blank answers ask again, and so does a name with a blank in it (named);
+// the whole line is the name, so a directory with blanks in it is kept.
 TEST_F(ExperimentOpenTest, NameAskedUntilAnswered) {
-  writeBytes("answers", "\n   \nquartz.exp more\n");
+  writeBytes("answers", "\n   \nquartz more\n  sp ace/sub dir/quartz.exp \n");
   auto askName = [] {
     dup2(2, 1);
     if (!std::freopen("answers", "r", stdin)) std::exit(8);
@@ -127,7 +160,8 @@ TEST_F(ExperimentOpenTest, NameAskedUntilAnswered) {
     std::exit(0);
   };
   EXPECT_EXIT(askName(), ::testing::ExitedWithCode(0),
-      "^( Enter the experiment name for AVERYLONGPROGRAMNAME >){3}\\[QUARTZ.EXP 1\\]\n$");
+      "^( Enter the experiment name for AVERYLONGPROGRAMNAME >){3} ERROR - The experiment name \"quartz more\" "
+      "has a blank in it\n Enter the experiment name for AVERYLONGPROGRAMNAME >\\[sp ace/sub dir/QUARTZ.EXP 1\\]\n$");
 }
 
 TEST_F(ExperimentOpenTest, ReadOnlyOpenWithListingAppended) {

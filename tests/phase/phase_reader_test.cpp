@@ -270,6 +270,12 @@ TEST_F(PhaseReader, DamagedPhasesAreRefusedWithTheReason) {
       {"coordinate not a number", replaced(base, "CRS1  AT  1A", valueAt({{3, "C"}, {11, "0.1.2"}})), 1, 1, "",
        "record \"CRS1  AT  1A\" columns 11-20 (coordinate) is not a number"},
       {"cell length not a number", replaced(base, "CRS1    ABC ", valueAt({{1, "five"}})), 1, 1, "", "columns 1-10 (cell length)"},
+      // Cells that cannot exist: before, the run went on for minutes or listed
+      // "distances" dozens of cells away.
+      {"angles no cell has", replaced(base, "CRS1  ANGLES", valueAt({{1, "30.0"}, {11, "30.0"}, {21, "120.0"}})), 1, 1, "",
+       "phase 1: record \"CRS1  ANGLES\" (  30.00000  30.00000 120.00000): no cell has these angles"},
+      {"a zero cell length", replaced(base, "CRS1    ABC ", valueAt({{1, "5.0"}, {11, "0.0"}, {21, "5.0"}})), 1, 1, "",
+       "phase 1: record \"CRS1    ABC \" (   5.00000   0.00000   5.00000): a cell length is not positive"},
       {"atom count not a number", replaced(base, "CRS1   NATOM", valueAt({{1, "  3x"}})), 1, 1, "", "number of atoms"},
       {"peak height not a number", replaced(base, "CRS3  FPK  2", valueAt({{1, "0.3"}, {33, "high"}})), 3, 1, "FORA",
        "peak height"},

@@ -2,12 +2,16 @@
 // end (discard, a failed rename, a run stopped before the commit) leaves it as
 // it was and no temporary behind.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/scratch_directory.hpp"
 #include "terminal/atomic_file.hpp"
@@ -136,6 +140,123 @@ TEST_F(AtomicFileTest, SignalLeavesTheOldFileAndNoTemporary) {
     EXPECT_TRUE(exists("KEPT.TMP")) << signalNumber;
     std::remove("DONE.TXT");
   }
+}
+
+// What the commit probe saw: each step, and what the final name held then.
+struct ProbeLog {
+  std::vector<AtomicFile::Step> steps;
+  std::vector<std::string> finalContents;
+  AtomicFile::Step failAt = AtomicFile::Step::Write;  // Write: fail nothing
+};
+ProbeLog probeLog;
+
+int probe(AtomicFile::Step step, const std::string&) {
+  probeLog.steps.push_back(step);
+  probeLog.finalContents.push_back(readTextFile("OUT.TXT"));
+  return step == probeLog.failAt ? EIO : 0;
+}
+
+// A commit makes the new file durable before it gets the final name, and the
+// rename durable after: fsync of the temporary, the rename, fsync of the
+// directory, in this order (so that a power loss cannot leave an empty file
+// under the final name). A failure at a sync is a failed commit; up to the
+// rename the old file stays and no temporary is left.
+TEST_F(AtomicFileTest, CommitSyncsTheFileThenRenamesThenSyncsTheDirectory) {
+  using Step = AtomicFile::Step;
+  const struct {
+    Step failAt;
+    int status;
+    const char* finalContent;
+  } cases[] = {{Step::Write, 0, "new\n"},  // nothing fails
+               {Step::Sync, EIO, "old\n"},
+               {Step::Rename, EIO, "old\n"},
+               {Step::SyncDirectory, EIO, "new\n"}};  // renamed, not known to be on disk
+  AtomicFile::setCommitProbe(probe);
+  for (const auto& c : cases) {
+    writeTextFile("OUT.TXT", "old\n");
+    probeLog = ProbeLog{};
+    probeLog.failAt = c.failAt;
+    AtomicFile file;
+    ASSERT_EQ(file.open("OUT.TXT", runTemporaryPath("OUT.TXT")), 0);
+    std::fputs("new\n", file.stream());
+    Step step = Step::Write;
+    EXPECT_EQ(file.commit(&step), c.status) << static_cast<int>(c.failAt);
+    if (c.status != 0) {
+      EXPECT_EQ(step, c.failAt);
+    }
+    EXPECT_EQ(readTextFile("OUT.TXT"), c.finalContent) << static_cast<int>(c.failAt);
+    EXPECT_FALSE(exists(runTemporaryPath("OUT.TXT").c_str())) << static_cast<int>(c.failAt);
+  }
+  AtomicFile::setCommitProbe(nullptr);
+  // The order, and the old file under the final name until the rename.
+  const std::vector<Step> expected = {Step::Sync, Step::Rename, Step::SyncDirectory};
+  EXPECT_EQ(probeLog.steps, expected);
+  EXPECT_EQ(probeLog.finalContents, (std::vector<std::string>{"old\n", "old\n", "new\n"}));
+  EXPECT_EQ(commitFailureText(Step::SyncDirectory, EIO), "replaced, but not known to be on disk: Input/output error");
+}
+
+// A process id that no longer exists: a child that has ended and been reaped.
+pid_t endedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Temporaries of killed runs go, those of live runs and of other files stay.
+TEST_F(AtomicFileTest, StaleTemporariesOfEndedRunsAreRemoved) {
+  const std::string ended = std::to_string(endedProcess());
+  const std::string live = std::to_string(getppid());
+  std::filesystem::create_directory("sub");
+  for (const std::string& name : {"OUT.TXT." + ended + ".tmp", "OUT.TXT." + live + ".tmp", std::string("OUT.TXT.abc.tmp"),
+                                  "OUT.TXT." + ended + ".part", "OTHER.TXT." + ended + ".tmp",
+                                  "sub/OUT.TXT." + ended + ".tmp"})
+    writeTextFile(name, "left\n");
+  EXPECT_EQ(removeStaleTemporaries("OUT.TXT"), 1);
+  EXPECT_FALSE(exists(("OUT.TXT." + ended + ".tmp").c_str()));
+  for (const std::string& kept : {"OUT.TXT." + live + ".tmp", std::string("OUT.TXT.abc.tmp"),
+                                  "OUT.TXT." + ended + ".part", "OTHER.TXT." + ended + ".tmp"})
+    EXPECT_TRUE(exists(kept.c_str())) << kept;
+  EXPECT_EQ(removeStaleTemporaries("sub/OUT.TXT"), 1);
+  EXPECT_FALSE(exists(("sub/OUT.TXT." + ended + ".tmp").c_str()));
+}
+
+// Two runs writing one file at once: each has its own temporary, so the run
+// that commits last leaves its whole file, whatever the other did meanwhile.
+// Run B starts after A began writing and commits before A ends.
+TEST_F(AtomicFileTest, ConcurrentRunsEachCommitAWholeFile) {
+  int aMayGoOn[2], bDone[2];
+  ASSERT_EQ(pipe(aMayGoOn), 0);
+  ASSERT_EQ(pipe(bDone), 0);
+  const pid_t runA = fork();
+  if (runA == 0) {
+    AtomicFile file;
+    if (file.open("OUT.TXT", runTemporaryPath("OUT.TXT")) != 0) _exit(1);
+    std::fputs("A first half\n", file.stream());
+    std::fflush(file.stream());
+    char go;
+    if (write(bDone[1], "a", 1) != 1 || read(aMayGoOn[0], &go, 1) != 1) _exit(2);
+    std::fputs("A second half\n", file.stream());
+    _exit(file.commit() == 0 ? 0 : 3);
+  }
+  char started;
+  ASSERT_EQ(read(bDone[0], &started, 1), 1);  // A has written its first half
+  const pid_t runB = fork();
+  if (runB == 0) {
+    AtomicFile file;
+    if (file.open("OUT.TXT", runTemporaryPath("OUT.TXT")) != 0) _exit(1);
+    std::fputs("B whole\n", file.stream());
+    _exit(file.commit() == 0 ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(runB, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readTextFile("OUT.TXT"), "B whole\n");
+  ASSERT_EQ(write(aMayGoOn[1], "g", 1), 1);
+  waitpid(runA, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readTextFile("OUT.TXT"), "A first half\nA second half\n");
+  for (int fd : {aMayGoOn[0], aMayGoOn[1], bDone[0], bDone[1]}) close(fd);
 }
 
 }  // namespace

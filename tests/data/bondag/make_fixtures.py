@@ -404,6 +404,19 @@ def main():
     bad_control.control(2, "DMAX 3.O DAGL 3.0")
     write_case(root, "bad_control", "TWO", bad_control, covariance=acetamide_covariance, old_publication=rerun_old)
 
+    # A cell that cannot exist (gamma above alpha + beta) is refused when phase 2
+    # is read: the report names the phase and its cell record (status 2).
+    impossible = two_phase_experiment("Phase 2 with angles no cell has")
+    impossible.put("CRS2  ANGLES", real(30.0, 10, 5) + real(30.0, 10, 5) + real(120.0, 10, 5))
+    write_case(root, "impossible_cell", "TWO", impossible, covariance=acetamide_covariance, old_publication=rerun_old)
+
+    # A cut-off that would take the search across 3193 cells along each axis
+    # stops the run before phase 2 is listed, naming DMAX, the cell and the
+    # cells; nothing is cut short, the old publication file stays.
+    too_far = two_phase_experiment("Phase 2 with a cut-off across thousands of cells")
+    too_far.control(2, "DMAX 9000.0 DAGL 3.0")
+    write_case(root, "search_too_large", "TWO", too_far, covariance=acetamide_covariance, old_publication=rerun_old)
+
     # No phase is processed: phase 1 has no control record, phase 2's control
     # record belongs to an empty phase slot. Header line and end marker only.
     nothing = Experiment("No phase asks for distances")
