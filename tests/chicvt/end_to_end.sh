@@ -158,8 +158,52 @@ while IFS='|' read -r answers message; do
   expect_absent lab6_1.TLK
 done <<'CASES'
 lab6_1.chi scan_3.chi| ERROR - first & last files not from sequence
-lab61.chi lab6_3.chi| Enter first Fit2D CHI datafile to process > ERROR - no '_' before the '.' in the file name lab61.chi
-lab6_1 lab6_3.chi| Enter first Fit2D CHI datafile to process > ERROR - no '.' in the file name lab6_1
+CASES
+
+# A name without a data-set number is one file converted on its own, whatever
+# its layout; one that cannot be opened converts nothing (status 1).
+while IFS='|' read -r name fixture expected; do
+  new_case "single_${name//[^a-z0-9]/_}" "$name=$fixture"
+  run "$name"$'\n'
+  expect_status 0
+  expect_stdout " Enter first Fit2D CHI datafile to process > No data set number (_<number>) before the extension of $name: converted on its own
+ Processing file $name
+"
+  expect_fxye "${name%%.*}.TLK" "$expected"
+  [ ! -s "$work/stderr.txt" ] || fail "unexpected standard error: $(cat "$work/stderr.txt")"
+done <<'CASES'
+lab6_1|lab6_1.chi|lab6_1.TLK
+lab6.chi|lab6_1.chi|lab6_1.TLK
+hash_blank.xy|hash_blank.xy|lab6_1.TLK
+semicolon_comma.csv|semicolon_comma.csv|lab6_1.TLK
+bang_tab_sigma.dat|bang_tab_sigma.dat|bang_tab_sigma.TLK
+untitled.xy|untitled.xy|untitled.TLK
+CASES
+new_case single_missing lab6_1.chi=lab6_1.chi
+run $'lab61.chi\n'
+expect_status 1
+expect_stdout " Enter first Fit2D CHI datafile to process > No data set number (_<number>) before the extension of lab61.chi: converted on its own
+ Error opening file lab61.chi
+"
+
+# A sequence of two-column profiles.
+new_case profile_sequence pattern_1.xy=hash_blank.xy pattern_2.xy=semicolon_comma.csv
+run $'pattern_1.xy pattern_2.xy\n'
+expect_status 0
+expect_fxye pattern_1.TLK lab6_1.TLK
+expect_fxye pattern_2.TLK lab6_1.TLK
+
+# Profiles refused: the report names the file and says what is wrong there.
+while IFS='|' read -r fixture text; do
+  new_case "refused_${fixture//[^a-z0-9]/_}" "$fixture=$fixture"
+  run "$fixture"$'\n'
+  expect_status 2
+  grep -qF "$fixture" "$work/stderr.txt" && grep -qF -- "$text" "$work/stderr.txt" ||
+    fail "error report does not name $fixture and '$text': $(cat "$work/stderr.txt")"
+  expect_absent "${fixture%%.*}.TLK"
+done <<'CASES'
+uneven_step.xy|2-theta steps are not constant: from 0.025 to 0.05 degrees
+header_words.xy|bad point count in line 4, columns 1-4; neither layout fits: expected a CHI header's point count on line 4, or a comment or two numbers on line 1
 CASES
 
 if [ "$failures" -ne 0 ]; then
