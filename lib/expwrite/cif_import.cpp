@@ -266,11 +266,12 @@ int Planner::phase(const CifStructure& structure) {
     phase.cell[std::size_t(i)] = structure.cell[std::size_t(i)].value;
     phase.cellSu[std::size_t(i)] = structure.cell[std::size_t(i)].su;
   }
-  if (!cellCanExist(phase.cell))
-    return fail(structure, "_cell_length_a",
-                "the cell (" + fmtF(phase.cell[0], 0, 4) + ", " + fmtF(phase.cell[1], 0, 4) + ", " +
-                    fmtF(phase.cell[2], 0, 4) + "; " + fmtF(phase.cell[3], 0, 3) + ", " + fmtF(phase.cell[4], 0, 3) +
-                    ", " + fmtF(phase.cell[5], 0, 3) + ") cannot exist: its metric is not positive definite");
+  if (!cellCanExist(phase.cell)) {
+    std::string cell;
+    for (int i = 0; i < 6; ++i)
+      cell += (i == 0 ? "" : i == 3 ? "; " : ", ") + trimmed(fmtF(phase.cell[std::size_t(i)], 14, i < 3 ? 4 : 3));
+    return fail(structure, "_cell_length_a", "the cell (" + cell + ") cannot exist: its metric is not positive definite");
+  }
   std::string why;
   if (cifSpaceGroupSymbol(structure, phase.symbol, why) != 0) {
     fault_ = "file " + cifName_ + ", " + why;
@@ -490,10 +491,7 @@ int putInPlace(const std::string& scratch, const std::string& final) {
   return 0;
 }
 
-void writeListing(const ImportPlan& plan, const std::string& cifPath, const std::string& expName,
-                  const std::string& cmtName) {
-  say(" Import of " + cifPath);
-  for (const std::string& note : plan.notes) say(note);
+void writeListing(const ImportPlan& plan, const std::string& cmtName) {
   for (std::size_t p = 0; p < plan.phases.size(); ++p) {
     const ImportedPhase& phase = plan.phases[p];
     say(" Phase " + std::to_string(p + 1) + " from block " + phase.block + ": " + phase.symbol + ", " +
@@ -517,7 +515,6 @@ void writeListing(const ImportPlan& plan, const std::string& cifPath, const std:
   } else {
     say(" No coordinate has an s.u.: no covariance file is written.");
   }
-  (void)expName;
 }
 
 }  // namespace
@@ -553,6 +550,8 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
     return 1;
   }
   const std::string dataFile = atomicDataFileName(directory);
+  say(" Import of " + cifPath);
+  for (const std::string& note : plan.notes) say(note);
 
   const std::string notMade = " *** The import was not completed: no " + expName + " is made";
   const bool withCovariance = !plan.covariance.names.empty();
@@ -628,6 +627,6 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
   }
   releaseScratchFile(expScratch);
   if (withCovariance) releaseScratchFile(cmtScratch);
-  writeListing(plan, cifPath, expName, cmtName);
+  writeListing(plan, cmtName);
   return 0;
 }

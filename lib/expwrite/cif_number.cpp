@@ -20,8 +20,9 @@ std::size_t skipDigits(std::string_view text, std::size_t& at) {
 
 }  // namespace
 
-int readCifNumber(std::string_view text, CifNumber& number) {
-  number = CifNumber{};
+namespace {
+
+int readParts(std::string_view text, CifNumber& number) {
   if (text == "?" || text == ".") return kCifNumberPlaceholder;
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -52,9 +53,15 @@ int readCifNumber(std::string_view text, CifNumber& number) {
   }
   if (at != text.size()) return kCifNumberInvalid;
   number.value = std::strtod(std::string(text.substr(0, mantissaEnd)).c_str(), nullptr);
-  if (!std::isfinite(number.value) || !std::isfinite(number.su)) {
-    number = CifNumber{};
-    return kCifNumberInvalid;
-  }
+  if (!std::isfinite(number.value) || !std::isfinite(number.su)) return kCifNumberInvalid;
   return kCifNumberRead;
+}
+
+}  // namespace
+
+int readCifNumber(std::string_view text, CifNumber& number) {
+  number = CifNumber{};
+  const int status = readParts(text, number);
+  if (status != kCifNumberRead) number = CifNumber{};
+  return status;
 }
