@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -141,9 +142,13 @@ int BlockReader::readAtoms(CifStructure& structure, std::string& fault) {
       return fail(column->tag, "not in the loop of the atom labels", fault);
 
   std::vector<std::size_t> placeholderU;  // rows whose U_iso is "?" or "."
+  std::map<std::string, std::size_t> seen;
   for (std::size_t row = 0; row < count; ++row) {
     CifAtomSite atom;
     atom.label = label.value(row);
+    // Labels name the atoms in the aniso loop and in every listing.
+    if (!seen.emplace(atom.label, row).second)
+      return fail(label.tag, "the label " + atom.label + " names two atom sites", fault);
     for (int i = 0; i < 3; ++i)
       if (number(xyz[i], row, atom.label, atom.xyz[std::size_t(i)], fault)) return 2;
     if (type) {
@@ -257,6 +262,12 @@ int readCifText(std::string_view text, const std::string& name, CifReading& read
 }
 
 int readCifFile(const std::string& path, CifReading& reading, std::string& fault) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    reading = CifReading{};
+    fault = "file " + path + " cannot be read: " + (std::filesystem::exists(path, error) ? "not a file" : "no such file");
+    return 3;
+  }
   std::ifstream stream(path, std::ios::binary);
   std::string bytes;
   if (stream) bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());

@@ -106,6 +106,7 @@ TEST(CifImport, BadInputIsRefusedNamingFileBlockAndItem) {
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 120 120 120"), "item _cell_length_a: the cell (5.0000, 6.0000, 7.0000"},
       {cif("Carbon123 C 0.1 0.2 0.3 1"), "item _atom_site_label: the label \"Carbon123\" cannot be stored"},
       {cif("'C 1' C 0.1 0.2 0.3 1"), "the label \"C 1\" cannot be stored"},
+      {cif("C1 C 0.1 0.2 0.3 1\nC1 C 0.2 0.2 0.3 1"), "item _atom_site_label: the label C1 names two atom sites"},
       // P 21/n at an origin shifted by (1/4, 1/4, 1/4): the CIF's setting is named.
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90",
            "'x,y,z' '-x+1/2,y+1/2,-z+1/2' '-x+1/2,-y+1/2,-z+1/2' 'x,-y,z'"),
