@@ -229,6 +229,32 @@ struct TranslationPair {
   Translation wanted;
 };
 
+// Whether the candidate's and the wanted translation of a rotation have the
+// same intrinsic part: (I + R + ... + R^(n-1)) (t - t'), n the order of R, is
+// a lattice vector.
+bool sameIntrinsicTranslation(const TranslationPair& pair, const std::vector<Translation>& centring) {
+  const auto& r = pair.rotation;
+  const RotationKey identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Translation power{pair.candidate[0] - pair.wanted[0], pair.candidate[1] - pair.wanted[1],
+                    pair.candidate[2] - pair.wanted[2]};
+  Translation sum = power;
+  RotationKey rk = r;  // R^k
+  // A crystallographic rotation's order is at most 6.
+  for (int k = 1; k < 6 && rk != identity; ++k) {
+    Translation next;
+    for (int i = 0; i < 3; ++i) next[i] = r[3 * i] * power[0] + r[3 * i + 1] * power[1] + r[3 * i + 2] * power[2];
+    power = next;
+    for (int i = 0; i < 3; ++i) sum[i] += power[i];
+    RotationKey product{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int m = 0; m < 3; ++m) product[3 * i + j] += rk[3 * i + m] * r[3 * m + j];
+    rk = product;
+  }
+  const Translation reduced{wrap(sum[0]), wrap(sum[1]), wrap(sum[2])};
+  return std::find(centring.begin(), centring.end(), reduced) != centring.end();
+}
+
 // The candidate's operators, its origin placed at o of the wanted setting (a
 // point x there is x - o for the candidate), are the wanted ones: (R, t) of
 // the candidate is (R, t + o - R o) there.
@@ -260,11 +286,27 @@ int smallestShift(const OperatorSet& candidate, const OperatorSet& wanted, Origi
   for (const OperationKey& key : wanted.operations)
     wantedTranslation[{key[0], key[1], key[2], key[3], key[4], key[5], key[6], key[7], key[8]}] = {key[9], key[10],
                                                                                                    key[11]};
+  // The identity's translations are the centring's, the same for any shift.
+  // Operations whose I - R is regular (the inversion, the rotoinversions) fix
+  // the shift the most and go first, so that most shifts fail at once.
   std::vector<TranslationPair> pairs;
   for (const OperationKey& key : candidate.operations) {
     const RotationKey rotation{key[0], key[1], key[2], key[3], key[4], key[5], key[6], key[7], key[8]};
+    if (rotation == RotationKey{1, 0, 0, 0, 1, 0, 0, 0, 1}) continue;
     pairs.push_back({rotation, {key[9], key[10], key[11]}, wantedTranslation.at(rotation)});
   }
+  // No shift changes the intrinsic translation of an operation (the sum of
+  // R^k t over its order, the screw or glide part): where those differ by
+  // more than a lattice vector, no origin gives the wanted operators.
+  for (const TranslationPair& pair : pairs)
+    if (!sameIntrinsicTranslation(pair, wanted.centring)) return 1;
+  auto fixesTheShift = [](const TranslationPair& pair) {
+    SymmetryOperation identityLess;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) identityLess.rotation[i][j] = (i == j ? 1 : 0) - pair.rotation[3 * i + j];
+    return determinant(identityLess) != 0;
+  };
+  std::stable_partition(pairs.begin(), pairs.end(), fixesTheShift);
   int bestSize = -1;
   for (int x = 0; x < kDen; ++x)
     for (int y = 0; y < kDen; ++y)
@@ -278,6 +320,19 @@ int smallestShift(const OperatorSet& candidate, const OperatorSet& wanted, Origi
         }
       }
   return bestSize < 0 ? 1 : 0;
+}
+
+// The centring vectors a symbol's lattice letter gives (a symbol on
+// rhombohedral axes, ending in " R", is primitive), so that a candidate of
+// another lattice is not interpreted at all.
+int centringCountOf(std::string_view symbol) {
+  if (symbol.size() > 2 && symbol.substr(symbol.size() - 2) == " R") return 1;
+  switch (symbol.empty() ? 'P' : symbol.front()) {
+    case 'A': case 'B': case 'C': case 'I': return 2;
+    case 'R': return 3;
+    case 'F': return 4;
+    default: return 1;
+  }
 }
 
 bool startsWith(std::string_view text, std::string_view mark) {
@@ -491,43 +546,97 @@ int readOperatorList(std::string_view text, std::vector<SymmetryOperation>& oper
   return 0;
 }
 
-int symbolForOperators(const std::vector<SymmetryOperation>& operations, SymbolMatch& match, std::string& error,
-                       const std::vector<std::string>& preferred) {
+struct InterpretedSymbolTable::Symbols {
+  std::vector<std::string> spellings;
+  std::map<std::string, OperatorSet> sets;  // the spellings the interpreter reads
+};
+
+InterpretedSymbolTable::InterpretedSymbolTable() : symbols_(std::make_unique<Symbols>()) {
+  symbols_->spellings = tableSpellings();
+  for (const std::string& symbol : symbols_->spellings) {
+    SpaceGroupInfo info;
+    if (interpretSpaceGroup(symbol, info) == 0) symbols_->sets.emplace(symbol, operatorSetOf(info));
+  }
+}
+
+InterpretedSymbolTable::~InterpretedSymbolTable() = default;
+
+namespace {
+
+// The operators of a candidate: from the table when there is one and it
+// spells the symbol, else interpreted now into scratch. Null: the
+// interpreter does not read the symbol.
+const OperatorSet* candidateSet(const std::string& symbol, const InterpretedSymbolTable* table,
+                                OperatorSet& scratch) {
+  if (table) {
+    const auto& symbols = table->symbols();
+    const auto found = symbols.sets.find(symbol);
+    if (found != symbols.sets.end()) return &found->second;
+    if (std::find(symbols.spellings.begin(), symbols.spellings.end(), symbol) != symbols.spellings.end())
+      return nullptr;
+  }
+  SpaceGroupInfo info;
+  if (interpretSpaceGroup(symbol, info) != 0) return nullptr;
+  scratch = operatorSetOf(info);
+  return &scratch;
+}
+
+int matchOperators(const std::vector<SymmetryOperation>& operations, SymbolMatch& match, std::string& error,
+                   const std::vector<std::string>& preferred, const InterpretedSymbolTable* table) {
   match = SymbolMatch{};
   OperatorSet wanted;
   if (operatorSetOf(operations, wanted, error) != 0) return 3;
   const std::set<RotationKey> wantedRotations = rotationsOf(wanted);
 
   std::vector<std::string> candidates = preferred;
-  for (std::string& s : tableSpellings())
-    if (std::find(preferred.begin(), preferred.end(), s) == preferred.end()) candidates.push_back(std::move(s));
+  const std::vector<std::string> spellings = table ? table->symbols().spellings : tableSpellings();
+  for (const std::string& s : spellings)
+    if (std::find(preferred.begin(), preferred.end(), s) == preferred.end()) candidates.push_back(s);
 
   // The candidates with the same lattice and rotations: the ones an origin
   // shift may make equal.
   std::vector<std::pair<std::string, OperatorSet>> sameRotations;
   for (const std::string& symbol : candidates) {
-    SpaceGroupInfo info;
-    if (interpretSpaceGroup(symbol, info) != 0) continue;
-    OperatorSet set = operatorSetOf(info);
-    if (set.centring != wanted.centring || set.operations.size() != wanted.operations.size()) continue;
-    if (set == wanted) {
+    if (centringCountOf(symbol) != static_cast<int>(wanted.centring.size())) continue;
+    OperatorSet scratch;
+    const OperatorSet* set = candidateSet(symbol, table, scratch);
+    if (!set || set->centring != wanted.centring || set->operations.size() != wanted.operations.size()) continue;
+    if (*set == wanted) {
       match.symbol = symbol;
       match.exact = true;
       return 0;
     }
-    if (rotationsOf(set) == wantedRotations) sameRotations.emplace_back(symbol, std::move(set));
+    if (rotationsOf(*set) == wantedRotations) sameRotations.emplace_back(symbol, *set);
   }
+  // A preferred symbol that has the operators at another origin is the
+  // nearest; else the one that needs the smallest shift.
   int bestSize = -1;
+  bool preferredFound = false;
   for (const auto& [symbol, set] : sameRotations) {
+    const bool isPreferred = std::find(preferred.begin(), preferred.end(), symbol) != preferred.end();
+    if (preferredFound && !isPreferred) break;
     OriginShift shift{};
     if (smallestShift(set, wanted, shift) != 0) continue;
     if (bestSize < 0 || shiftSize(shift) < bestSize) {
       bestSize = shiftSize(shift);
       match.symbol = symbol;
       match.originShift = shift;
+      preferredFound = isPreferred;
     }
   }
   return bestSize < 0 ? 2 : 1;
+}
+
+}  // namespace
+
+int symbolForOperators(const std::vector<SymmetryOperation>& operations, SymbolMatch& match, std::string& error,
+                       const std::vector<std::string>& preferred) {
+  return matchOperators(operations, match, error, preferred, nullptr);
+}
+
+int symbolForOperators(const std::vector<SymmetryOperation>& operations, SymbolMatch& match, std::string& error,
+                       const std::vector<std::string>& preferred, const InterpretedSymbolTable& table) {
+  return matchOperators(operations, match, error, preferred, &table);
 }
 
 std::string originShiftText(const OriginShift& shift) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,22 @@ int readSymmetryOperation(std::string_view text, SymmetryOperation& operation, s
 // operator could not be read, error names it.
 int readOperatorList(std::string_view text, std::vector<SymmetryOperation>& operations, std::string& error);
 
+// The interpreter's operators of every symbol the space-group table spells,
+// interpreted once (some 600 symbols) for a caller that matches many operator
+// sets, such as a reader of many CIF files.
+class InterpretedSymbolTable {
+ public:
+  InterpretedSymbolTable();
+  ~InterpretedSymbolTable();
+  InterpretedSymbolTable(const InterpretedSymbolTable&) = delete;
+  InterpretedSymbolTable& operator=(const InterpretedSymbolTable&) = delete;
+  struct Symbols;  // the spellings in the table's order and their operators
+  const Symbols& symbols() const { return *symbols_; }
+
+ private:
+  std::unique_ptr<Symbols> symbols_;
+};
+
 // The symbol the interpreter reads whose operators are the given ones,
 // compared as complete sets modulo the lattice translations. The list is
 // complete as a CIF gives it: centring translations appear as operators
@@ -52,6 +69,10 @@ int readOperatorList(std::string_view text, std::vector<SymmetryOperation>& oper
 // error says why.
 int symbolForOperators(const std::vector<SymmetryOperation>& operations, SymbolMatch& match, std::string& error,
                        const std::vector<std::string>& preferred = {});
+// The same with the candidates' operators taken from table (a preferred
+// symbol the table does not spell is interpreted).
+int symbolForOperators(const std::vector<SymmetryOperation>& operations, SymbolMatch& match, std::string& error,
+                       const std::vector<std::string>& preferred, const InterpretedSymbolTable& table);
 
 // The shift as text: "1/4,1/4,0", each in lowest terms.
 std::string originShiftText(const OriginShift& shift);

@@ -190,14 +190,15 @@ TEST(NotationTable, EveryEntryOfTheTableAsAName) {
 }
 
 // The same with the complete operator list of every entry, as a CIF gives it
-// (the routine the CIF import uses).
+// (the routine the CIF import uses), the candidates interpreted once.
 TEST(NotationTable, EveryEntryOfTheTableAsAnOperatorList) {
+  const InterpretedSymbolTable table;
   int exact = 0, shifted = 0;
   for (const gemmi::SpaceGroup& entry : gemmi::spacegroup_tables::main) {
     SCOPED_TRACE(entry.xhm());
     SymbolMatch match;
     std::string error;
-    const int status = symbolForOperators(entryOperations(entry), match, error);
+    const int status = symbolForOperators(entryOperations(entry), match, error, {}, table);
     ASSERT_TRUE(status == 0 || status == 1) << status << " " << error;
     EXPECT_EQ(match.exact, status == 0);
     EXPECT_EQ(interpreterSet(match.symbol, match.originShift), gemmiSet(entry.operations()));
