@@ -20,6 +20,6 @@ echo "built $out/cif_import_fuzz"
 if [[ -n "${1:-}" ]]; then
   corpus=$(mktemp -d)
   cp "$top"/tests/data/expmaint/cif/*.cif "$corpus"/
-  "$out/cif_import_fuzz" -runs="$1" -max_len=8192 "$corpus"
+  "$out/cif_import_fuzz" -runs="$1" -max_len=8192 -artifact_prefix="$out/" "$corpus"
   rm -rf "$corpus"
 fi
