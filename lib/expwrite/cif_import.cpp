@@ -252,6 +252,14 @@ int Planner::atom(const CifStructure& structure, const CifAtomSite& site, int n,
     for (int m = 0; m < 6; ++m) atom.u[std::size_t(m)] = site.u[std::size_t(m)].value;
   else
     atom.u[0] = site.uIso.value;  // U_equiv for an anisotropic atom in the compact layout
+  // The covariance file holds the variances in single precision.
+  for (int i = 0; i < 3; ++i) {
+    const CifNumber& value = site.xyz[std::size_t(i)];
+    const float variance = float(value.su * value.su);
+    if (value.su > 0.0 && !(variance > 0.0f && std::isfinite(variance)))
+      return fail(structure, std::string("_atom_site_fract_") + char('x' + i),
+                  "the s.u. of atom " + site.label + " is beyond what single precision holds");
+  }
   Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
   atom.multiplicity = siteSymmetry(point, group).multiplicity;
   coordinates(site, static_cast<int>(plan_.phases.size()) + 1, n, phase, group, atom);

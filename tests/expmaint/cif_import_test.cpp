@@ -99,6 +99,9 @@ TEST(CifImport, BadInputIsRefusedNamingFileBlockAndItem) {
       {cif("C1 C 0.1 abc 0.3 1"), "item _atom_site_fract_y: \"abc\" is not a number (atom C1)"},
       {cif("C1 C 0.1 ? 0.3 1"), "item _atom_site_fract_y: \"?\" where a number is needed (atom C1)"},
       {cif("C1 C 0.1 0.2 0.3 1", "? 6 7 90 100 90"), "item _cell_length_a: \"?\" where a number is needed"},
+      // An s.u. whose square single precision cannot hold (found by fuzzing).
+      {cif("C1 C 0.1 0.2 0.30000000000000000000000000(1) 1"),
+       "item _atom_site_fract_z: the s.u. of atom C1 is beyond what single precision holds"},
       {cif("C1 C 0.1 0.2 0.3 1.2"), "item _atom_site_occupancy: occupancy 1.2 of atom C1 is outside 0 to 1"},
       {cif("C1 C 0.1 0.2 0.3 -0.1"), "occupancy -0.1 of atom C1 is outside 0 to 1"},
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90", "'x,y,z' 'y,-x,z'"), "the operators are no space group"},
