@@ -6,8 +6,10 @@
 // recorded macro replays a run.
 //
 //   expmaint new|upgrade|compact|repair [NAME]
+//   expmaint import-cif NAME FILE.cif [--dmax X] [--dagl Y]
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "expfile/directory_records.hpp"  // readFileVersion
 #include "expfile/experiment_name.hpp"    // experimentBaseName
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
+#include "expwrite/cif_import.hpp"       // importCif
 #include "expwrite/experiment_modes.hpp"  // experimentUpkeep
 #include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
 #include "terminal/fortran_format.hpp"    // fmtI
@@ -26,6 +29,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: expmaint COMMAND [NAME]\n"
+    "       expmaint import-cif NAME FILE.cif [--dmax X] [--dagl Y]\n"
     "  new NAME       create the experiment NAME.EXP (asks for its title)\n"
     "  upgrade NAME   bring NAME.EXP of an older version up to version 6\n"
     "                 (the old file is kept as NAME.Onn)\n"
@@ -34,6 +38,12 @@ constexpr const char* kUsage =
     "  repair NAME    reformat NAME.EXP that lacks its end record because it\n"
     "                 arrived as 80-byte records or as a text file\n"
     "                 (the old file is kept as NAME.CRP)\n"
+    "  import-cif NAME FILE.cif   make NAME.EXP from the structures of a CIF\n"
+    "                 (one phase per data block with atom sites) and NAME.CMT\n"
+    "                 with the coordinates' s.u.s (a CIF holds no correlations:\n"
+    "                 the matrix is diagonal); --dmax/--dagl set BONDAG's\n"
+    "                 cut-offs (else the radius rule). Example:\n"
+    "                 expmaint import-cif quartz quartz.cif --dmax 3.2\n"
     "Without NAME the name is asked for. An upgrade takes atom-type scattering\n"
     "data from $telk/data/atmdata.dat. Exit status: 0 done, 1 failed (the\n"
     "experiment is left as it was), 2 a command line that is not understood.\n";
@@ -55,10 +65,40 @@ void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut,
 
 constexpr CommandLine kCommandLine{"expmaint", kUsage, Operands::Any};
 
+// import-cif: its options taken out of the arguments (the command-line
+// reader refuses options it does not know), then NAME and the CIF.
+[[noreturn]] void runImportCif(int argc, char** argv) {
+  ImportCutoffs cutoffs;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--dmax" || word == "--dagl") {
+      if (i + 1 >= argc) refuseCommandLine(kCommandLine, std::string(word) + " needs a value");
+      const std::string text = argv[++i];
+      char* end = nullptr;
+      const float value = std::strtof(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(value > 0.0f) || value > 99.0f)
+        refuseCommandLine(kCommandLine, std::string(word) + " takes a distance in angstrom above 0 and at most 99, not \"" + text + "\"");
+      (word == "--dmax" ? cutoffs.dmax : cutoffs.dagl) = value;
+      (word == "--dmax" ? cutoffs.hasDmax : cutoffs.hasDagl) = true;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  const std::vector<std::string> operands = readCommandLine(static_cast<int>(rest.size()), rest.data(), kCommandLine);
+  if (operands.size() != 3) refuseCommandLine(kCommandLine, "import-cif takes NAME and FILE.cif");
+  std::string name = operands[1];
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXP") == 0) name.resize(name.size() - 4);
+  if (importCif(name, operands[2], cutoffs) != 0) stopRun("Run terminated in EXPMAINT", 1);
+  say(" " + name + ".EXP is complete, version" + fmtI(kCurrentFileVersion, 2));
+  stopRun("");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
+  if (argc > 1 && std::string_view(argv[1]) == "import-cif") runImportCif(argc, argv);
   const std::vector<std::string> operands = readCommandLine(argc, argv, kCommandLine);
   if (operands.empty()) refuseCommandLine(kCommandLine, "a command is needed");
   const Job* job = nullptr;

@@ -1,0 +1,640 @@
+// The CIF import: planning the experiment's phases, atoms and parameters from
+// the structures a CIF holds, then writing the experiment and its covariance
+// file under scratch names.
+#include "expwrite/cif_import.hpp"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "cryst/atom_types.hpp"     // findElement, elementSymbol, atomicNumberOf
+#include "cryst/atomic_data.hpp"    // installationDirectory, readElementBlock, findDataLine
+#include "cryst/site_symmetry.hpp"  // siteSymmetry, equivalentPositions
+#include "cryst/space_group.hpp"    // interpretSpaceGroup
+#include "expfile/directory_records.hpp"  // kCurrentFileVersion
+#include "expfile/exp_record.hpp"   // kEndKey
+#include "expfile/exp_store.hpp"    // WRITEXP
+#include "expwrite/atom_type_import.hpp"
+#include "expwrite/cif_space_group.hpp"
+#include "expwrite/experiment_files.hpp"  // holdScratchFile, writeWholeFile
+#include "expwrite/experiment_write_open.hpp"  // OPNEXP
+#include "terminal/fortran_format.hpp"  // fmtI, fmtF, fmtE, padRight
+#include "terminal/listing.hpp"         // CurrentDateTime
+#include "terminal/run_stop.hpp"
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+constexpr int kMaxTwoRecordAtoms = 999;  // "AT" + 3 digits
+constexpr int kMaxCompactAtoms = 0xFFFF;  // "AT" + 4 hexadecimal digits
+constexpr int kCompactPhaseType = 4;
+constexpr int kLabelLength = 8;
+constexpr int kCycle = 1;          // the cycle the run record and the covariance file share
+constexpr float kRunValue = 1.0f;  // the covariance file's value and the run value
+// The radius rule's tolerance: a pair is bonded within the sum of the
+// covalent radii plus 0.4 angstrom, each type's radius carrying half of it.
+constexpr double kRadiusTolerance = 0.2;
+constexpr double kDefaultRadius = 1.0;  // for an element without a covalent radius in the data file
+constexpr int kTermKeyBase = 46340;  // a constraint key is parameter * 46340 + variable
+constexpr double kTieTolerance = 1e-6;
+
+void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool isLower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
+
+// The element table's right-justified two-character form.
+std::string tableSymbol(const std::string& element) { return element.size() == 1 ? " " + element : element; }
+
+// Whether the cell can exist: positive lengths, angles in 0 to 180 degrees
+// and a positive squared volume over (abc)^2 (metric tensor positive
+// definite). [The same rule as the cell check on the faults branch; to be
+// replaced by it once it is on main.]
+bool cellCanExist(const std::array<double, 6>& cell) {
+  for (int i = 0; i < 3; ++i)
+    if (!(cell[i] > 0.0) || !std::isfinite(cell[i])) return false;
+  double cosines[3];
+  for (int i = 0; i < 3; ++i) {
+    const double angle = cell[3 + i];
+    if (!(angle > 0.0 && angle < 180.0)) return false;
+    cosines[i] = std::cos(angle * M_PI / 180.0);
+  }
+  const double volumeSquared = 1.0 - cosines[0] * cosines[0] - cosines[1] * cosines[1] - cosines[2] * cosines[2] +
+                               2.0 * cosines[0] * cosines[1] * cosines[2];
+  return volumeSquared > 1.0e-6;
+}
+
+// How the site symmetry constrains each coordinate: free, tied to free
+// coordinates (coordinate = sum of coefficient * free coordinate) or fixed
+// (tied to none).
+struct CoordinateTie {
+  bool free = true;
+  std::vector<std::pair<int, double>> terms;  // (free coordinate, coefficient)
+};
+
+// The rotations of the images that coincide with the point (the suite's
+// coincidence rule), as sign * R of their operator.
+std::vector<std::array<std::array<int, 3>, 3>> invariantRotations(const Vec3& point, const SpaceGroupInfo& info) {
+  std::vector<std::array<std::array<int, 3>, 3>> rotations;
+  if (info.operatorCount < 1) return rotations;
+  const EquivalentPositionList images = equivalentPositions(point, info, true);
+  const int inversions = info.centric ? 2 : 1;
+  for (int p = 1; p < images.count(); ++p) {
+    if (images.codes[std::size_t(p)] != 0) continue;
+    const int k = p % info.operatorCount;
+    const int sigma = (p / info.operatorCount) % inversions == 0 ? 1 : -1;
+    std::array<std::array<int, 3>, 3> r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r[std::size_t(i)][std::size_t(j)] = sigma * info.operators[k].rotation[i][j];
+    rotations.push_back(r);
+  }
+  return rotations;
+}
+
+// The ties of the three coordinates: shifts d that every invariant rotation
+// keeps (R d = d), solved by reduced row echelon form with the columns taken
+// z, y, x, so that the first coordinate of a tied set stays free (x, x, x;
+// x, 2x, z; x, -x, z).
+std::array<CoordinateTie, 3> coordinateTies(const Vec3& point, const SpaceGroupInfo& info) {
+  std::vector<std::array<double, 3>> rows;  // in column order z, y, x
+  for (const auto& r : invariantRotations(point, info))
+    for (int i = 0; i < 3; ++i) {
+      std::array<double, 3> row{};
+      for (int j = 0; j < 3; ++j) row[std::size_t(2 - j)] = r[std::size_t(i)][std::size_t(j)] - (i == j ? 1.0 : 0.0);
+      rows.push_back(row);
+    }
+  int pivotRow[3] = {-1, -1, -1};  // per reordered column
+  std::size_t rank = 0;
+  for (int column = 0; column < 3 && rank < rows.size(); ++column) {
+    std::size_t best = rank;
+    for (std::size_t r = rank; r < rows.size(); ++r)
+      if (std::fabs(rows[r][std::size_t(column)]) > std::fabs(rows[best][std::size_t(column)])) best = r;
+    if (std::fabs(rows[best][std::size_t(column)]) < kTieTolerance) continue;
+    std::swap(rows[best], rows[rank]);
+    const double pivot = rows[rank][std::size_t(column)];
+    for (double& v : rows[rank]) v /= pivot;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (r == rank) continue;
+      const double factor = rows[r][std::size_t(column)];
+      if (factor == 0.0) continue;
+      for (int j = 0; j < 3; ++j) rows[r][std::size_t(j)] -= factor * rows[rank][std::size_t(j)];
+    }
+    pivotRow[column] = static_cast<int>(rank++);
+  }
+  std::array<CoordinateTie, 3> ties;
+  for (int column = 0; column < 3; ++column) {
+    if (pivotRow[column] < 0) continue;
+    CoordinateTie& tie = ties[std::size_t(2 - column)];
+    tie.free = false;
+    const auto& row = rows[std::size_t(pivotRow[column])];
+    for (int other = 0; other < 3; ++other) {
+      if (other == column || pivotRow[other] >= 0) continue;
+      const double coefficient = -row[std::size_t(other)];
+      if (std::fabs(coefficient) > kTieTolerance) tie.terms.emplace_back(2 - other, coefficient);
+    }
+  }
+  return ties;
+}
+
+std::string hex4(int n) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, n >>= 4) text[std::size_t(i)] = kDigits[n & 15];
+  return text;
+}
+
+// The parameter name of coordinate axis of atom n: phase digit, record
+// number, item.
+std::string parameterName(int phase, int n, bool compact, int axis) {
+  const char item = static_cast<char>('X' + axis);
+  return compact ? std::to_string(phase % 10) + hex4(n) + item + "  "
+                 : std::to_string(phase % 10) + fmtI(n, 3) + item + "   ";
+}
+
+class Planner {
+ public:
+  Planner(const std::string& cifName, ImportPlan& plan, std::string& fault)
+      : cifName_(cifName), plan_(plan), fault_(fault) {}
+  int phase(const CifStructure& structure);
+
+ private:
+  int fail(const CifStructure& structure, const std::string& item, const std::string& what) {
+    fault_ = "file " + cifName_ + ", block " + structure.block + (item.empty() ? "" : ", item " + item) + ": " + what;
+    return 1;
+  }
+  int atom(const CifStructure& structure, const CifAtomSite& site, int n, ImportedPhase& phase,
+           const SpaceGroupInfo& group);
+  void coordinates(const CifAtomSite& site, int phaseNumber, int n, ImportedPhase& phase, const SpaceGroupInfo& group,
+                   ImportedAtom& atom);
+
+  const std::string& cifName_;
+  ImportPlan& plan_;
+  std::string& fault_;
+};
+
+void Planner::coordinates(const CifAtomSite& site, int phaseNumber, int n, ImportedPhase& phase,
+                          const SpaceGroupInfo& group, ImportedAtom& atom) {
+  Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
+  reduceToCell(point);
+  const std::array<CoordinateTie, 3> ties = coordinateTies(point, group);
+  CovariancePlan& covariance = plan_.covariance;
+  std::array<int, 3> variable{};  // of the free coordinates
+  for (int axis = 0; axis < 3; ++axis) {
+    const CifNumber& value = site.xyz[std::size_t(axis)];
+    const CoordinateTie& tie = ties[std::size_t(axis)];
+    std::vector<CovariancePlan::Term> terms;
+    if (tie.free) {
+      if (!value.hasSu || value.su <= 0.0) continue;
+      covariance.variances.push_back(float(value.su * value.su));
+      covariance.variableLabels.push_back(parameterName(phaseNumber, n, phase.compact, axis));
+      variable[std::size_t(axis)] = static_cast<int>(covariance.variances.size());
+      terms.push_back({0, variable[std::size_t(axis)], 1.0f});
+    } else {
+      for (const auto& [freeAxis, coefficient] : tie.terms)
+        if (variable[std::size_t(freeAxis)] != 0)
+          terms.push_back({0, variable[std::size_t(freeAxis)], float(coefficient)});
+      if (tie.terms.empty()) {
+        if (value.hasSu && value.su > 0.0) ++phase.fixedBySite;
+        continue;
+      }
+      if (terms.empty()) continue;  // its free coordinate has no s.u.
+      ++phase.tiedBySite;
+    }
+    covariance.names.push_back(parameterName(phaseNumber, n, phase.compact, axis));
+    const int parameter = static_cast<int>(covariance.names.size());
+    for (CovariancePlan::Term& term : terms) {
+      term.parameter = parameter;
+      covariance.terms.push_back(term);
+    }
+    atom.parameter[std::size_t(axis)] = parameter;
+    ++phase.coordinatesWithSu;
+  }
+}
+
+int Planner::atom(const CifStructure& structure, const CifAtomSite& site, int n, ImportedPhase& phase,
+                  const SpaceGroupInfo& group) {
+  ImportedAtom atom;
+  atom.label = site.label;
+  bool storable = !atom.label.empty() && atom.label.size() <= kLabelLength;
+  for (char c : atom.label) storable = storable && c > ' ' && c < 127;
+  if (!storable)
+    return fail(structure, "_atom_site_label",
+                "the label \"" + site.label + "\" cannot be stored: a label is 1 to 8 printable characters without blanks");
+  std::string why;
+  if (suiteTypeName(site.typeSymbol, site.label, atom.typeName, why) != 0)
+    return fail(structure, site.typeSymbol.empty() ? "_atom_site_label" : "_atom_site_type_symbol", why);
+  if (atom.typeName.size() > kTypeNameLength)
+    return fail(structure, "_atom_site_type_symbol",
+                "atom " + site.label + ": the type \"" + atom.typeName + "\" is longer than 8 characters");
+  bool known = false;
+  for (const std::string& type : plan_.typeNames) known = known || type == atom.typeName;
+  if (!known) {
+    if (static_cast<int>(plan_.typeNames.size()) == kMaxImportedTypes)
+      return fail(structure, "_atom_site_type_symbol",
+                  "more than " + std::to_string(kMaxImportedTypes) + " atom types (an experiment holds at most " +
+                      std::to_string(kMaxImportedTypes) + ")");
+    plan_.typeNames.push_back(atom.typeName);
+  }
+  for (int i = 0; i < 3; ++i) atom.xyz[std::size_t(i)] = site.xyz[std::size_t(i)].value;
+  atom.occupancy = site.occupancy.value;
+  atom.anisotropic = site.anisotropic && !phase.compact;
+  if (atom.anisotropic)
+    for (int m = 0; m < 6; ++m) atom.u[std::size_t(m)] = site.u[std::size_t(m)].value;
+  else
+    atom.u[0] = site.uIso.value;  // U_equiv for an anisotropic atom in the compact layout
+  // The covariance file holds the variances in single precision.
+  for (int i = 0; i < 3; ++i) {
+    const CifNumber& value = site.xyz[std::size_t(i)];
+    const float variance = float(value.su * value.su);
+    if (value.su > 0.0 && !(variance > 0.0f && std::isfinite(variance)))
+      return fail(structure, std::string("_atom_site_fract_") + char('x' + i),
+                  "the s.u. of atom " + site.label + " is beyond what single precision holds");
+  }
+  Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
+  atom.multiplicity = siteSymmetry(point, group).multiplicity;
+  coordinates(site, static_cast<int>(plan_.phases.size()) + 1, n, phase, group, atom);
+  phase.atoms.push_back(std::move(atom));
+  return 0;
+}
+
+int Planner::phase(const CifStructure& structure) {
+  ImportedPhase phase;
+  phase.block = structure.block;
+  for (int i = 0; i < 6; ++i) {
+    phase.cell[std::size_t(i)] = structure.cell[std::size_t(i)].value;
+    phase.cellSu[std::size_t(i)] = structure.cell[std::size_t(i)].su;
+  }
+  if (!cellCanExist(phase.cell)) {
+    std::string cell;
+    for (int i = 0; i < 6; ++i)
+      cell += (i == 0 ? "" : i == 3 ? "; " : ", ") + trimmed(fmtF(phase.cell[std::size_t(i)], 14, i < 3 ? 4 : 3));
+    return fail(structure, "_cell_length_a", "the cell (" + cell + ") cannot exist: its metric is not positive definite");
+  }
+  std::string why;
+  if (cifSpaceGroupSymbol(structure, phase.symbol, why) != 0) {
+    fault_ = "file " + cifName_ + ", " + why;
+    return 1;
+  }
+  SpaceGroupInfo group;
+  interpretSpaceGroup(phase.symbol, group);
+  const int count = static_cast<int>(structure.atoms.size());
+  if (count > kMaxCompactAtoms)
+    return fail(structure, "_atom_site_label",
+                std::to_string(count) + " atoms; a phase holds at most " + std::to_string(kMaxCompactAtoms));
+  phase.compact = count > kMaxTwoRecordAtoms;
+  for (int n = 1; n <= count; ++n)
+    if (atom(structure, structure.atoms[std::size_t(n - 1)], n, phase, group)) return 1;
+  plan_.phases.push_back(std::move(phase));
+  return 0;
+}
+
+}  // namespace
+
+int suiteTypeName(const std::string& symbol, const std::string& label, std::string& typeName, std::string& fault) {
+  typeName.clear();
+  const std::string& text = symbol.empty() ? label : symbol;
+  if (text.empty() || !isLetter(text[0])) {
+    fault = "no element symbol at the start of \"" + text + "\"";
+    return 1;
+  }
+  std::string one(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+  std::string element;
+  if (text.size() > 1 && isLetter(text[1])) {
+    const std::string two = one + static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+    // A lower-case second letter belongs to the symbol; an upper-case one
+    // does when the two letters name an element ("FE+3", "CL1").
+    if (findElement(tableSymbol(two)) != 0) element = two;
+    else if (isLower(text[1]) && findElement(tableSymbol(one)) == 0) element.clear();
+  }
+  if (element.empty() && findElement(tableSymbol(one)) != 0) element = one;
+  if (element.empty()) {
+    fault = "\"" + text + "\" names no element";
+    return 1;
+  }
+  typeName = element;
+  if (symbol.empty()) return 0;
+  // The charge: "2+", "+2", "+" or "-" after the element.
+  const std::string rest = text.substr(element.size());
+  std::string digits, sign;
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    sign = rest.substr(0, 1);
+    digits = rest.substr(1);
+  } else if (!rest.empty() && (rest.back() == '+' || rest.back() == '-')) {
+    sign = rest.substr(rest.size() - 1);
+    digits = rest.substr(0, rest.size() - 1);
+  }
+  bool numeric = !sign.empty() && digits.size() <= 1;
+  for (char c : digits) numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
+  if (numeric && digits != "0") typeName += sign + (digits.empty() ? "1" : digits);
+  return 0;
+}
+
+int planImport(const CifReading& reading, const std::string& cifName, ImportPlan& plan, std::string& fault) {
+  plan = ImportPlan{};
+  for (const std::string& block : reading.skippedBlocks)
+    plan.notes.push_back(" Block " + block + " has no atom sites: skipped");
+  const int count = static_cast<int>(reading.structures.size());
+  if (count == 0) {
+    fault = "file " + cifName + ": no data block has atom sites, so there is no phase to import";
+    return 1;
+  }
+  if (count > kMaxImportedPhases) {
+    fault = "file " + cifName + ": " + std::to_string(count) + " data blocks have atom sites; an experiment holds at most " +
+            std::to_string(kMaxImportedPhases) + " phases";
+    return 1;
+  }
+  Planner planner(cifName, plan, fault);
+  for (int p = 1; p <= count; ++p)
+    if (planner.phase(reading.structures[std::size_t(p - 1)])) return 1;
+  return 0;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// The bond and angle radius of a type: its element's covalent radius from
+// the "SIZ" line of the atomic data file plus the tolerance. 0: from the
+// file; 1: the default (the file has none for the element).
+int typeRadius(const std::string& dataFile, const std::string& typeName, double& radius) {
+  radius = kDefaultRadius + kRadiusTolerance;
+  std::string element;
+  for (char c : typeName)
+    if (isLetter(c) && element.size() < 2) element += c;
+    else break;
+  int entry = findElement(tableSymbol(element));
+  if (entry == 0 && element.size() == 2) entry = findElement(tableSymbol(element.substr(0, 1)));
+  if (entry == 0) return 1;
+  const int z = atomicNumberOf(entry);
+  const std::string symbol = z == 1 ? std::string(" H") : std::string(elementSymbol(entry));
+  std::vector<std::string> block;
+  std::string fault, data;
+  if (readElementBlock(dataFile, z, block, fault) != 0) return 1;
+  if (findDataLine(block, fmtI(z, 2) + " " + symbol + "_SIZ", data) != 0) return 1;
+  // Covalent radius: data columns 11-18.
+  const std::string field = trimmed(data.substr(10, 8));
+  char* end = nullptr;
+  const double covalent = std::strtod(field.c_str(), &end);
+  if (field.empty() || end == nullptr || *end != '\0' || !(covalent > 0.0)) return 1;
+  radius = covalent + kRadiusTolerance;
+  return 0;
+}
+
+std::string controlRecord(const ImportCutoffs& cutoffs) {
+  std::string words;
+  words += cutoffs.hasDmax ? "DMAX " + trimmed(fmtF(cutoffs.dmax, 10, 2)) : std::string("NONE");
+  if (cutoffs.hasDagl) words += " DAGL " + trimmed(fmtF(cutoffs.dagl, 10, 2));
+  return cutoffs.hasDmax || cutoffs.hasDagl ? "  " + words : std::string();
+}
+
+std::string triple(const std::array<double, 6>& values, int first, int decimals) {
+  return fmtF(values[std::size_t(first)], 10, decimals) + fmtF(values[std::size_t(first + 1)], 10, decimals) +
+         fmtF(values[std::size_t(first + 2)], 10, decimals);
+}
+
+void writePhase(int unit, int p, const ImportedPhase& phase) {
+  const std::string prefix = "CRS" + std::to_string(p) + "  ";
+  WRITEXP(unit, prefix + "  PNAM", "  " + padRight("CIF block " + phase.block, 66).substr(0, 66));
+  WRITEXP(unit, prefix + " NATOM", fmtI(static_cast<long long>(phase.atoms.size()), 5));
+  WRITEXP(unit, prefix + "  ABC ", triple(phase.cell, 0, 5));
+  WRITEXP(unit, prefix + "  ASIG", triple(phase.cellSu, 0, 5));
+  WRITEXP(unit, prefix + "ANGLES", triple(phase.cell, 3, 4));
+  WRITEXP(unit, prefix + "ANGSIG", triple(phase.cellSu, 3, 4));
+  WRITEXP(unit, prefix + "SG SYM", "  " + phase.symbol);
+  int n = 0;
+  for (const ImportedAtom& atom : phase.atoms) {
+    ++n;
+    const bool refined = atom.parameter[0] || atom.parameter[1] || atom.parameter[2];
+    if (phase.compact) {
+      // Type, fraction F6.4, x y z F8.5, Uiso F6.4, label, residue, flags.
+      WRITEXP(unit, prefix + "AT" + hex4(n),
+              "  " + padRight(atom.typeName, 8) + fmtF(atom.occupancy, 6, 4) + fmtF(atom.xyz[0], 8, 5) +
+                  fmtF(atom.xyz[1], 8, 5) + fmtF(atom.xyz[2], 8, 5) + fmtF(atom.u[0], 6, 4) +
+                  padRight(atom.label, 8) + "  " + fmtI(0, 4) + (refined ? "IX " : "I  "));
+      continue;
+    }
+    const std::string key = prefix + "AT" + fmtI(n, 3);
+    WRITEXP(unit, key + "A",
+            "  " + padRight(atom.typeName, 8) + fmtF(atom.xyz[0], 10, 6) + fmtF(atom.xyz[1], 10, 6) +
+                fmtF(atom.xyz[2], 10, 6) + fmtF(atom.occupancy, 10, 6) + padRight(atom.label, 8) +
+                fmtI(atom.multiplicity, 4) + " " + (refined ? "X" : " ") + "  ");
+    if (atom.anisotropic) {
+      std::string value;
+      for (double u : atom.u) value += fmtF(u, 10, 5);
+      WRITEXP(unit, key + "B", value + "  A   ");
+    } else {
+      WRITEXP(unit, key + "B", fmtF(atom.u[0], 10, 5) + std::string(50, ' ') + "  I   ");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The covariance file: three unformatted sequential records in this
+// machine's byte order (the reader takes either).
+
+void appendWord(std::string& bytes, std::int32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); }
+void appendReal(std::string& bytes, float value) { bytes.append(reinterpret_cast<const char*>(&value), 4); }
+void appendRecord(std::string& file, const std::string& record) {
+  appendWord(file, static_cast<std::int32_t>(record.size()));
+  file += record;
+  appendWord(file, static_cast<std::int32_t>(record.size()));
+}
+
+// A diagonal matrix stored banded with half-width 1 (two elements a row,
+// the one left of the diagonal zero): 2N reals instead of N(N+1)/2.
+std::string covarianceFileBytes(const CovariancePlan& plan) {
+  std::string first, second, third, file;
+  appendWord(first, kCycle);
+  appendWord(first, static_cast<std::int32_t>(plan.names.size()));
+  for (const std::string& name : plan.names) first += name;
+  appendWord(first, static_cast<std::int32_t>(plan.variances.size()));
+  for (const std::string& label : plan.variableLabels) first += label;
+  appendReal(first, kRunValue);
+  appendWord(second, static_cast<std::int32_t>(2 * plan.variances.size()));
+  appendWord(second, 1);
+  for (float variance : plan.variances) {
+    appendReal(second, 0.0f);
+    appendReal(second, variance);
+  }
+  appendWord(third, static_cast<std::int32_t>(plan.terms.size()));
+  for (const CovariancePlan::Term& term : plan.terms) {
+    appendWord(third, term.parameter * kTermKeyBase + term.variable);
+    appendReal(third, term.coefficient);
+  }
+  appendRecord(file, first);
+  appendRecord(file, second);
+  appendRecord(file, third);
+  return file;
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Puts a finished scratch file in its place without replacing a file that
+// appeared meanwhile. 0: done; otherwise the errno.
+int putInPlace(const std::string& scratch, const std::string& final) {
+  if (link(scratch.c_str(), final.c_str()) != 0) {
+    // Without hard links: a rename (final was checked to be absent).
+    if (errno == EEXIST) return EEXIST;
+    if (exists(final)) return EEXIST;
+    if (std::rename(scratch.c_str(), final.c_str()) != 0) return errno;
+    return 0;
+  }
+  unlink(scratch.c_str());
+  return 0;
+}
+
+void writeListing(const ImportPlan& plan, const std::string& cmtName) {
+  for (std::size_t p = 0; p < plan.phases.size(); ++p) {
+    const ImportedPhase& phase = plan.phases[p];
+    say(" Phase " + std::to_string(p + 1) + " from block " + phase.block + ": " + phase.symbol + ", " +
+        std::to_string(phase.atoms.size()) + " atoms, " + std::to_string(phase.coordinatesWithSu) +
+        " coordinates with s.u.s");
+    if (phase.tiedBySite > 0)
+      say("   " + std::to_string(phase.tiedBySite) + " coordinates tied by the site symmetry share a variable");
+    if (phase.fixedBySite > 0)
+      say("   " + std::to_string(phase.fixedBySite) +
+          " coordinates fixed by the site symmetry carry no variable, whatever s.u. the CIF prints");
+    if (phase.compact)
+      say("   more than " + std::to_string(kMaxTwoRecordAtoms) +
+          " atoms: one record each, isotropic U (U_equiv of anisotropic atoms), coordinates to 5 decimals");
+  }
+  if (!plan.covariance.names.empty()) {
+    say(" " + cmtName + " holds " + std::to_string(plan.covariance.names.size()) + " coordinates on " +
+        std::to_string(plan.covariance.variances.size()) +
+        (plan.covariance.variances.size() == 1 ? " variable." : " variables."));
+    say(" A CIF holds no correlations: the matrix is diagonal, so BONDAG's uncertainties");
+    say(" from this import are those of a diagonal matrix (no covariance between parameters).");
+  } else {
+    say(" No coordinate has an s.u.: no covariance file is written.");
+  }
+}
+
+}  // namespace
+
+int importCif(const std::string& experimentName, const std::string& cifPath, const ImportCutoffs& cutoffs) {
+  const std::string expName = experimentName + ".EXP", cmtName = experimentName + ".CMT";
+  const std::string expScratch = experimentName + ".NEW", cmtScratch = experimentName + ".CMT.NEW";
+  for (const std::string& path : {expName, cmtName}) {
+    if (!exists(path)) continue;
+    say(" Experiment - " + expName + (path == expName ? " - exists already" : " - would take the existing " + path) +
+        ": nothing is imported");
+    return 1;
+  }
+  for (const std::string& path : {expScratch, cmtScratch})
+    if (exists(path)) {
+      say(" " + path + " is in the way (left by an earlier run?): nothing is imported");
+      return 1;
+    }
+  CifReading reading;
+  std::string fault;
+  if (readCifFile(cifPath, reading, fault) != 0) {
+    say(" *** " + fault);
+    return 1;
+  }
+  ImportPlan plan;
+  if (planImport(reading, cifPath, plan, fault) != 0) {
+    say(" *** " + fault);
+    return 1;
+  }
+  std::string directory;
+  if (installationDirectory(directory) != 0) {
+    say(" ERROR - Environment variable TELK is undefined: the atom types' data cannot be read; nothing is imported");
+    return 1;
+  }
+  const std::string dataFile = atomicDataFileName(directory);
+  say(" Import of " + cifPath);
+  for (const std::string& note : plan.notes) say(note);
+
+  const std::string notMade = " *** The import was not completed: no " + expName + " is made";
+  const bool withCovariance = !plan.covariance.names.empty();
+  if (withCovariance) {
+    holdScratchFile(cmtScratch, notMade);
+    if (const int error = writeWholeFile(cmtScratch, covarianceFileBytes(plan.covariance)); error != 0) {
+      say(" *** " + cmtScratch + " cannot be written: " + std::strerror(error));
+      discardScratchFile(cmtScratch);
+      return 1;
+    }
+  }
+  int unit = 0, status = 0;
+  holdScratchFile(expScratch, notMade);
+  OPNEXP("NEW", expScratch, unit, status);
+  if (status != 0) {
+    say(" *** " + expScratch + " cannot be created: " + std::strerror(status));
+    discardScratchFile(expScratch);
+    if (withCovariance) discardScratchFile(cmtScratch);
+    return 1;
+  }
+  const std::string title = "Imported from " + baseName(cifPath);
+  WRITEXP(unit, "      DESCR ", "  " + title.substr(0, 66));
+  WRITEXP(unit, "    HSTRY  1", (" EXPMAINT " + CurrentDateTime() + " import-cif " + baseName(cifPath)).substr(0, 68));
+  std::string phaseList;
+  for (int p = 1; p <= kMaxImportedPhases; ++p) {
+    const bool present = p <= static_cast<int>(plan.phases.size());
+    phaseList += fmtI(present ? (plan.phases[std::size_t(p - 1)].compact ? kCompactPhaseType : 1) : 0, 5);
+  }
+  WRITEXP(unit, " EXPR NPHAS ", phaseList);
+  WRITEXP(unit, " EXPR  NHST ", fmtI(0, 5));
+  WRITEXP(unit, " EXPR  NATYP", fmtI(static_cast<long long>(plan.typeNames.size()), 5));
+  for (std::size_t t = 0; t < plan.typeNames.size(); ++t) {
+    double radius = 0.0;
+    if (typeRadius(dataFile, plan.typeNames[t], radius) != 0)
+      say(" Atom type " + plan.typeNames[t] + ": no covalent radius in " + dataFile + "; radius" +
+          fmtF(radius, 6, 2) + " taken");
+    WRITEXP(unit, " EXPR ATYP" + fmtI(static_cast<long long>(t + 1), 2),
+            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radius, 10, 5) + fmtF(radius, 10, 5));
+    int typeStatus = 0;
+    std::string sizeData;
+    importAtomTypeData(unit, plan.typeNames[t], typeStatus, sizeData);
+    if (typeStatus != 0)
+      say(" Atom type " + plan.typeNames[t] + " has no scattering data in " + dataFile +
+          ": imported without its scattering records");
+  }
+  if (withCovariance) {
+    // The run record carries the covariance file's cycle, so that the file
+    // is current; the control record holds no item (nothing was refined).
+    WRITEXP(unit, "  LSQR  RUN ",
+            padRight("0 times: s.u.s imported from a CIF", 43) + fmtI(kCycle, 4) + "  " + fmtE(kRunValue, 15, 6));
+    WRITEXP(unit, "  LSQR CDAT1", "");
+  }
+  for (std::size_t p = 0; p < plan.phases.size(); ++p) {
+    const int number = static_cast<int>(p + 1);
+    WRITEXP(unit, "  BDAG CDAT" + std::to_string(number), controlRecord(cutoffs));
+    writePhase(unit, number, plan.phases[p]);
+  }
+  WRITEXP(unit, kEndKey, "  Last EXP file record");
+  expStore().close(unit, "KEEP");
+  if (const int error = syncFile(expScratch); error != 0) {
+    say(" *** " + expScratch + " cannot be written: " + std::strerror(error));
+    stopRun(" Run terminated in EXPMAINT", 1);
+  }
+
+  int error = putInPlace(expScratch, expName);
+  if (error == 0 && withCovariance) {
+    error = putInPlace(cmtScratch, cmtName);
+    if (error != 0) unlink(expName.c_str());
+  }
+  if (error != 0) {
+    say(" *** " + expName + " cannot be put in place: " + std::strerror(error));
+    stopRun(" Run terminated in EXPMAINT", 1);
+  }
+  releaseScratchFile(expScratch);
+  if (withCovariance) releaseScratchFile(cmtScratch);
+  writeListing(plan, cmtName);
+  return 0;
+}
