@@ -13,6 +13,7 @@
 
 #include "cryst/atom_types.hpp"     // findElement, elementSymbol, atomicNumberOf
 #include "cryst/atomic_data.hpp"    // installationDirectory, readElementBlock, findDataLine
+#include "cryst/cell_metric.hpp"    // checkCellMetric, Vec3
 #include "cryst/site_symmetry.hpp"  // siteSymmetry, equivalentPositions
 #include "cryst/space_group.hpp"    // interpretSpaceGroup
 #include "expfile/directory_records.hpp"  // kCurrentFileVersion
@@ -56,22 +57,13 @@ bool isLower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; 
 // The element table's right-justified two-character form.
 std::string tableSymbol(const std::string& element) { return element.size() == 1 ? " " + element : element; }
 
-// Whether the cell can exist: positive lengths, angles in 0 to 180 degrees
-// and a positive squared volume over (abc)^2 (metric tensor positive
-// definite). [The same rule as the cell check on the faults branch; to be
-// replaced by it once it is on main.]
+// Whether the cell can exist as the phase reader will judge it: the lengths
+// and angles as single precision holds them (what the experiment stores),
+// through the suite's one cell check.
 bool cellCanExist(const std::array<double, 6>& cell) {
-  for (int i = 0; i < 3; ++i)
-    if (!(cell[i] > 0.0) || !std::isfinite(cell[i])) return false;
-  double cosines[3];
-  for (int i = 0; i < 3; ++i) {
-    const double angle = cell[3 + i];
-    if (!(angle > 0.0 && angle < 180.0)) return false;
-    cosines[i] = std::cos(angle * M_PI / 180.0);
-  }
-  const double volumeSquared = 1.0 - cosines[0] * cosines[0] - cosines[1] * cosines[1] - cosines[2] * cosines[2] +
-                               2.0 * cosines[0] * cosines[1] * cosines[2];
-  return volumeSquared > 1.0e-6;
+  const Vec3 lengths{static_cast<float>(cell[0]), static_cast<float>(cell[1]), static_cast<float>(cell[2])};
+  const Vec3 angles{static_cast<float>(cell[3]), static_cast<float>(cell[4]), static_cast<float>(cell[5])};
+  return checkCellMetric(lengths, angles) == kCellExists;
 }
 
 // How the site symmetry constrains each coordinate: free, tied to free
