@@ -498,9 +498,26 @@ bool keptAsWritten(std::string_view text, const std::vector<const gemmi::SpaceGr
   return words(text).size() >= words(entries.front()->hm).size();
 }
 
+// A run of more digits than any operator needs. gemmi's triplet parser
+// multiplies a number by 24 in a long, so a number of 19 digits overflows it;
+// no space-group operator needs more than two digits.
+bool hasOverlongNumber(std::string_view text) {
+  constexpr int kMaxDigits = 6;
+  int run = 0;
+  for (char c : text) {
+    run = (c >= '0' && c <= '9') ? run + 1 : 0;
+    if (run > kMaxDigits) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int readSymmetryOperation(std::string_view text, SymmetryOperation& operation, std::string& error) {
+  if (hasOverlongNumber(text)) {
+    error = "not an operator: " + std::string(trimmed(text)) + " (a number of more than 6 digits)";
+    return 1;
+  }
   gemmi::Op op;
   try {
     op = gemmi::parse_triplet(std::string(text));

@@ -32,7 +32,8 @@ struct SymbolMatch {
 };
 
 // One operator as a CIF writes it ("-x,y+1/2,-z+1/2"; blanks allowed, "1/2-x"
-// too). 0: read; 1: not an operator, error says why.
+// too). A number of more than 6 digits is refused before gemmi's parser sees
+// it. 0: read; 1: not an operator, error says why.
 int readSymmetryOperation(std::string_view text, SymmetryOperation& operation, std::string& error);
 
 // Operators separated by semicolons, as "x,y,z;-x,-y,-z". 0: read; 1: an

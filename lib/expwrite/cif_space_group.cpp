@@ -15,20 +15,6 @@ std::string settingText(const CifStructure& structure) {
   return text + ", " + std::to_string(structure.operators.size()) + " operators";
 }
 
-// A run of more digits than any operator needs. The triplet reader under
-// readSymmetryOperation multiplies a number by 24 in a long, so a number of
-// 19 digits there overflows (found by fuzzing); no space-group operator
-// needs more than two digits.
-bool hasLongNumber(const std::string& text) {
-  constexpr int kMaxDigits = 6;
-  int run = 0;
-  for (char c : text) {
-    run = (c >= '0' && c <= '9') ? run + 1 : 0;
-    if (run > kMaxDigits) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int cifSpaceGroupSymbol(const CifStructure& structure, std::string& symbol, std::string& fault) {
@@ -43,10 +29,6 @@ int cifSpaceGroupSymbol(const CifStructure& structure, std::string& symbol, std:
   for (const std::string& text : structure.operators) {
     SymmetryOperation operation;
     std::string error;
-    if (hasLongNumber(text)) {
-      fault = where + "\"" + text + "\" is not a symmetry operator: a number of more than 6 digits";
-      return 1;
-    }
     if (readSymmetryOperation(text, operation, error) != 0) {
       fault = where + "\"" + text + "\" is not a symmetry operator: " + error;
       return 1;

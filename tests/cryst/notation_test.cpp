@@ -310,6 +310,10 @@ TEST(Notation, TextsThatAreNoNotationSayWhy) {
       {"ops:x,y,z+0.5", "ops: not an operator: x,y,z+0.5 ("},
       {"ops:x,y,z;2*x,y,z", "ops: not an operator: 2*x,y,z (a rotation element other than -1, 0 or 1)"},
       {"ops:x,y,z;x,x,z", "ops: not an operator: x,x,z (no rotation)"},
+      // A 20-digit number overflowed gemmi's triplet parser (found by fuzzing).
+      {"ops:x,y,z;-x,-y,-z+55555555555555555550/2",
+       "ops: not an operator: -x,-y,-z+55555555555555555550/2 (a number of more than 6 digits)"},
+      {"ops:x,y,z;-x,-y,-z+1234567/2", "ops: not an operator: -x,-y,-z+1234567/2 (a number of more than 6 digits)"},
       {"ops:-x,-y,-z", "ops:-x,-y,-z: the operators do not include the identity x,y,z"},
       {"ops:x,y,z;-y,x,z", "ops:x,y,z;-y,x,z: the operators are not a group: -y,x,z after -y,x,z gives -x,-y,z, "
                            "which is not among them"},
@@ -334,6 +338,7 @@ TEST(Notation, OperatorsAsCifFilesWriteThem) {
       {"-x+1/2, y, 1/2-z", {{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {12, 0, 12}}},
       {"x-y,x,z+1/6", {{{{1, -1, 0}, {1, 0, 0}, {0, 0, 1}}}, {0, 0, 4}}},
       {"X,Y-1/4,Z+3/4", {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 18, 18}}},  // wrapped into the cell
+      {"x,y+000001/2,z", {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 12, 0}}},  // 6 digits are still read
   };
   for (const Case& c : cases) {
     SymmetryOperation op;

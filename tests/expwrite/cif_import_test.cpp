@@ -108,7 +108,7 @@ TEST(CifImport, BadInputIsRefusedNamingFileBlockAndItem) {
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90", "'x,y,z' 'x,q,z'"), "\"x,q,z\" is not a symmetry operator"},
       // A number of 20 digits overflowed the triplet reader (found by fuzzing).
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90", "'x,y,z' '-x,-y,-z+55555555555555555550/2'"),
-       "is not a symmetry operator: a number of more than 6 digits"},
+       "is not a symmetry operator: not an operator: -x,-y,-z+55555555555555555550/2 (a number of more than 6 digits)"},
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 120 120 120"), "item _cell_length_a: the cell (5.0000, 6.0000, 7.0000"},
       {cif("Carbon123 C 0.1 0.2 0.3 1"), "item _atom_site_label: the label \"Carbon123\" cannot be stored"},
       {cif("'C 1' C 0.1 0.2 0.3 1"), "the label \"C 1\" cannot be stored"},
