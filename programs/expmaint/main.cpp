@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "expfile/directory_records.hpp"  // readFileVersion
-#include "expfile/experiment_name.hpp"    // experimentBaseName
+#include "expfile/experiment_name.hpp"    // experimentBaseName, ownNameHasBlank
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
 #include "expwrite/cif_import.hpp"       // importCif
 #include "expwrite/experiment_modes.hpp"  // experimentUpkeep
@@ -87,8 +87,13 @@ constexpr CommandLine kCommandLine{"expmaint", kUsage, Operands::Any};
   }
   const std::vector<std::string> operands = readCommandLine(static_cast<int>(rest.size()), rest.data(), kCommandLine);
   if (operands.size() != 3) refuseCommandLine(kCommandLine, "import-cif takes NAME and FILE.cif");
-  std::string name = operands[1];
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXP") == 0) name.resize(name.size() - 4);
+  // A blank in the experiment's own name is refused here as every program
+  // refuses it when opening: an experiment so named could not be opened.
+  if (ownNameHasBlank(operands[1])) {
+    say(" ERROR - The experiment name \"" + operands[1] + "\" has a blank in it");
+    stopRun("Run terminated in EXPMAINT", 1);
+  }
+  const std::string name = experimentBaseName(operands[1]);
   if (importCif(name, operands[2], cutoffs) != 0) stopRun("Run terminated in EXPMAINT", 1);
   say(" " + name + ".EXP is complete, version" + fmtI(kCurrentFileVersion, 2));
   stopRun("");
