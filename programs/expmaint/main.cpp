@@ -6,6 +6,7 @@
 // recorded macro replays a run.
 //
 //   expmaint new|upgrade|compact|repair [NAME]
+//   expmaint import-hkl NAME FILE [options]   (import_hkl_command.hpp)
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "expfile/directory_records.hpp"  // readFileVersion
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
 #include "expwrite/experiment_modes.hpp"  // experimentUpkeep
+#include "import_hkl_command.hpp"
 #include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
 #include "terminal/fortran_format.hpp"    // fmtI
 #include "terminal/listing.hpp"           // setProgramInvocation
@@ -33,6 +35,12 @@ constexpr const char* kUsage =
     "  repair NAME    reformat NAME.EXP that lacks its end record because it\n"
     "                 arrived as 80-byte records or as a text file\n"
     "                 (the old file is kept as NAME.CRP)\n"
+    "  import-hkl NAME FILE [--merge|--unmerged] [--hklf3] [--wavelength L]\n"
+    "                 add a single-crystal histogram to NAME.EXP from FILE, a\n"
+    "                 CIF with a _refln_ loop or a SHELX HKLF 4 file (F**2;\n"
+    "                 --hklf3: F), merged under phase 1's Laue group (the\n"
+    "                 default when there is a phase) or as read; L in angstroms\n"
+    "                 (the old file is kept as NAME.Onn)\n"
     "Without NAME the name is asked for. An upgrade takes atom-type scattering\n"
     "data from $telk/data/atmdata.dat. Exit status: 0 done, 1 failed (the\n"
     "experiment is left as it was), 2 a command line that is not understood.\n";
@@ -58,6 +66,7 @@ constexpr CommandLine kCommandLine{"expmaint", kUsage, Operands::Any};
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
+  if (argc > 1 && std::string_view(argv[1]) == kImportHklCommand) runImportHkl(argc, argv, kCommandLine);
   const std::vector<std::string> operands = readCommandLine(argc, argv, kCommandLine);
   if (operands.empty()) refuseCommandLine(kCommandLine, "a command is needed");
   const Job* job = nullptr;

@@ -1,0 +1,54 @@
+// Runs the HKLF fuzz target over a generated corpus where libFuzzer is not
+// used: well-formed reflection files (with batch numbers, CR LF, implied
+// decimals, terminators followed by text) and mutations of them (flipped, cut,
+// inserted and duplicated bytes and lines). Argument: the number of inputs.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+std::string seedFile(std::mt19937& random) {
+  static const char* const kLines[] = {
+      "   1   2   3  123.45    2.50\n", "  -1  -2  -3  100.00    1.00   7\n", "   0   0   4   -5.00    3.00\r\n",
+      "   1   1   0    1234     100\n", "   0   0   0    0.00    0.00\n",   "   0   0   0\nTITL after the end\n",
+      "9999-999   1 9.9E+37    0.01\n",  "   1   2   3  123.45    0.00\n",   "\n",
+      "   5   5   5 1.0E-45 1.0E-45\n",  "   2   0   0  nan      inf\n",     "  12  -7   3 99999.9 99999.9\n",
+  };
+  std::string bytes(1, static_cast<char>(random()));  // the target's F/F**2 and group choice
+  const int count = static_cast<int>(random() % 30);
+  for (int i = 0; i < count; ++i) bytes += kLines[random() % std::size(kLines)];
+  return bytes;
+}
+
+void mutate(std::string& bytes, std::mt19937& random) {
+  const int edits = static_cast<int>(random() % 4);
+  for (int e = 0; e < edits && bytes.size() > 1; ++e) {
+    const std::size_t at = 1 + random() % (bytes.size() - 1);
+    switch (random() % 5) {
+      case 0: bytes[at] = static_cast<char>(random()); break;
+      case 1: bytes.resize(at); break;
+      case 2: bytes.insert(at, 1, static_cast<char>(random())); break;
+      case 3: bytes += bytes.substr(at, 29); break;
+      case 4: bytes[at] = " -.0\n\r+E9"[random() % 9]; break;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int inputs = argc > 1 ? std::atoi(argv[1]) : 1000;
+  std::mt19937 random(2311);
+  for (int i = 0; i < inputs; ++i) {
+    std::string file = seedFile(random);
+    if (i % 3) mutate(file, random);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  }
+  std::printf("%d inputs run\n", inputs);
+  return 0;
+}
