@@ -3,6 +3,7 @@
 // files and records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -47,7 +48,7 @@ TEST(HklfReader, LinesAsFortranReadsThemAndFaultsWithTheirLine) {
       {"   1   2   3  1a3.45    2.50\n", 1, "t.hkl, line 1: F**2 (columns 13-20) is not a number: \"  1a3.45\"", 0},
       {"   1   2   3  123.45    0.00\n", 1, "t.hkl, line 1: sigma(F**2) is not above 0", 0},
       {"   1   2   3  123.45   -1.00\n", 1, "t.hkl, line 1: sigma(F**2) is not above 0", 0},
-      {"   1   2   3  9.9E+99    1.00\n", 1, "t.hkl, line 1: F**2 (columns 13-20) is beyond single precision", 0},
+      {"   1   2   39.99E+99    1.00\n", 1, "t.hkl, line 1: F**2 (columns 13-20) is beyond single precision", 0},
       {"   1   2   3  123.45    2.50   x\n", 1, "t.hkl, line 1: the batch number (columns 29-32) is not an integer: \"   x\"", 0},
       {"", 1, "t.hkl holds no reflection (the file is empty)", 0},
       {"   0   0   0    0.00    0.00\n", 1, "t.hkl holds no reflection", 0},
@@ -297,7 +298,9 @@ TEST_F(SingleCrystalHistogramTest, RefusalsLeaveTheExperimentAsItWas) {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename());
     EXPECT_EQ(left.size(), c.present ? 2u : 1u) << c.name;
-    if (c.present) EXPECT_EQ(fileBytes(c.present), "someone's data") << c.name;
+    if (c.present) {
+      EXPECT_EQ(fileBytes(c.present), "someone's data") << c.name;
+    }
   }
 }
 
