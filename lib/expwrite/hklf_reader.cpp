@@ -14,6 +14,59 @@ constexpr Field kValueField{13, 8}, kSigmaField{21, 8}, kBatchField{29, 4};
 constexpr int kImpliedDecimals = 2;
 constexpr std::size_t kShortestLine = 28;  // the five fields
 
+// The common forms of the fields, read without the general Fortran reader
+// (which handles the rest: blanks inside a number, exponents, implied
+// decimals). false: not of the common form.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading blanks, an optional sign, digits, trailing blanks.
+bool quickInteger(std::string_view text, int& value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t first = i;
+  int magnitude = 0;
+  for (; i < text.size() && isDigit(text[i]) && i - first < 9; ++i) magnitude = 10 * magnitude + (text[i] - '0');
+  if (i == first) return false;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i != text.size()) return false;
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Leading blanks, an optional sign, digits with a decimal point, trailing
+// blanks: the digits as an integer divided by a power of ten, one correctly
+// rounded division, as strtod would give it.
+bool quickReal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  long long digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < text.size(); ++i) {
+    if (isDigit(text[i])) {
+      digits = 10 * digits + (text[i] - '0');
+      ++count;
+      if (decimals >= 0) ++decimals;
+    } else if (text[i] == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (count == 0 || decimals < 0 || decimals > 8) return false;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i != text.size()) return false;
+  value = static_cast<double>(digits) / kPowers[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+int readInteger(std::string_view text, int& value) { return quickInteger(text, value) ? 0 : readIntField(text, value); }
+
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 // The next line of text from position at (which moves past its line end),
@@ -38,7 +91,8 @@ std::string columns(Field field) {
 
 // A real of the line that single precision holds. Empty: read; otherwise what is wrong.
 std::string readValue(std::string_view line, Field field, const char* name, double& value) {
-  if (readDoubleField(fieldText(line, field), kImpliedDecimals, value) != 0)
+  const std::string_view text = fieldText(line, field);
+  if (!quickReal(text, value) && readDoubleField(text, kImpliedDecimals, value) != 0)
     return std::string(name) + " (" + columns(field) + ") is not a number: \"" + std::string(fieldText(line, field)) +
            "\"";
   if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
@@ -54,7 +108,7 @@ std::string readLine(std::string_view line, Measured measured, MeasuredReflectio
   static const char* const kIndexNames[3] = {"h", "k", "l"};
   int* const indices[3] = {&reflection.h, &reflection.k, &reflection.l};
   for (int i = 0; i < 3; ++i) {
-    if (readIntField(fieldText(line, kIndexFields[i]), *indices[i]) != 0)
+    if (readInteger(fieldText(line, kIndexFields[i]), *indices[i]) != 0)
       return std::string(kIndexNames[i]) + " (" + columns(kIndexFields[i]) + ") is not an integer: \"" +
              std::string(fieldText(line, kIndexFields[i])) + "\"";
   }
@@ -63,7 +117,7 @@ std::string readLine(std::string_view line, Measured measured, MeasuredReflectio
   const char* sigmaName = measured == Measured::F ? "sigma(F)" : "sigma(F**2)";
   if (std::string fault = readValue(line, kSigmaField, sigmaName, reflection.sigma); !fault.empty()) return fault;
   int batch = 0;
-  if (readIntField(fieldText(line, kBatchField), batch) != 0)
+  if (readInteger(fieldText(line, kBatchField), batch) != 0)
     return "the batch number (" + columns(kBatchField) + ") is not an integer: \"" +
            std::string(fieldText(line, kBatchField)) + "\"";
   if (!(reflection.sigma > 0.0)) return std::string(sigmaName) + " is not above 0";

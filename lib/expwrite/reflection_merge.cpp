@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
+#include <utility>
 
 #include <gemmi/symmetry.hpp>  // gemmi::GroupOps, find_spacegroup_by_ops, ReciprocalAsu
 
@@ -47,40 +47,38 @@ int mergeEquivalents(const SpaceGroupInfo& group, const std::vector<MeasuredRefl
   merged.laueGroup = laue->hm;
   const gemmi::ReciprocalAsu asu(laue);
 
+  // The measurements sorted by their asymmetric-unit indices, and within one
+  // reflection in the order they were read (the order of the sums).
+  std::vector<std::pair<std::int64_t, std::uint32_t>> order(measured.size());
   std::vector<gemmi::Op::Miller> asuIndices(measured.size());
-  std::vector<std::int64_t> keys(measured.size());
   for (std::size_t i = 0; i < measured.size(); ++i) {
     asuIndices[i] = asu.to_asu({{measured[i].h, measured[i].k, measured[i].l}}, ops).first;
-    keys[i] = sortKey(asuIndices[i]);
+    order[i] = {sortKey(asuIndices[i]), static_cast<std::uint32_t>(i)};
   }
-  std::vector<std::uint32_t> order(measured.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  std::sort(order.begin(), order.end());
 
   double deviations = 0.0, values = 0.0;
-  bool anyRepeated = false;
   for (std::size_t first = 0; first < order.size();) {
     std::size_t last = first;
     double weights = 0.0, weightedValues = 0.0;
-    for (; last < order.size() && keys[order[last]] == keys[order[first]]; ++last) {
-      const MeasuredReflection& m = measured[order[last]];
+    for (; last < order.size() && order[last].first == order[first].first; ++last) {
+      const MeasuredReflection& m = measured[order[last].second];
       const double weight = 1.0 / (m.sigma * m.sigma);
       weights += weight;
       weightedValues += weight * m.value;
     }
-    const gemmi::Op::Miller& hkl = asuIndices[order[first]];
+    const gemmi::Op::Miller& hkl = asuIndices[order[first].second];
     const double mean = weightedValues / weights;
     merged.reflections.push_back({hkl[0], hkl[1], hkl[2], mean, 1.0 / std::sqrt(weights)});
     if (last - first > 1) {
-      anyRepeated = true;
       for (std::size_t n = first; n < last; ++n) {
-        deviations += std::fabs(measured[order[n]].value - mean);
-        values += std::fabs(measured[order[n]].value);
+        deviations += std::fabs(measured[order[n].second].value - mean);
+        values += std::fabs(measured[order[n].second].value);
       }
     }
     first = last;
   }
-  merged.rIntDefined = anyRepeated && values > 0.0;
+  merged.rIntDefined = values > 0.0;
   merged.rInt = merged.rIntDefined ? deviations / values : 0.0;
   return 0;
 }

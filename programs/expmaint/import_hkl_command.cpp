@@ -164,18 +164,18 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
 
   const int phase = firstPhase(experiment.expUnit);
   const bool merge = options.merging == Merging::Merge || (options.merging == Merging::Default && phase > 0);
-  std::vector<MeasuredReflection> reflections = data.reflections;
+  MergedReflections merged;
+  const std::vector<MeasuredReflection>* written = &data.reflections;
   if (merge) {
     if (phase == 0) refuse("--merge needs a phase, whose Laue group says what is equivalent: " + experiment.fileName +
                                " has none",
                            experiment.fileName);
     const SpaceGroupInfo group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
-    MergedReflections merged;
     std::string message;
     if (mergeEquivalents(group, data.reflections, merged, message) != 0) refuse(message, experiment.fileName);
     say(" Merged under the Laue group " + merged.laueGroup + " of phase" + fmtI(phase, 2) + " (" + group.symbol +
         "):" + fmtI(static_cast<long long>(merged.reflections.size()), 7) + " unique reflections, " + rIntText(merged));
-    reflections = std::move(merged.reflections);
+    written = &merged.reflections;
   } else {
     say(" Not merged: every reflection is written as read");
   }
@@ -184,7 +184,7 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
   SingleCrystalHistogram histogram;
   histogram.title = baseName(options.reflectionFile);
   histogram.wavelength = options.wavelength;
-  histogram.records = singleCrystalRecords(reflections, data.measured);
+  histogram.records = singleCrystalRecords(*written, data.measured);
   HistogramAddition addition;
   std::string message;
   if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)
