@@ -3,6 +3,8 @@
 
   make_reflection_data.py example DIR    the P 21/c example (examples/rflsum)
   make_reflection_data.py bench DIR N    one powder histogram of N reflections
+  make_reflection_data.py bench-cubic DIR N   N reflections in histograms of at
+                                         most 99,999, phase 1 in P m -3 m
   make_reflection_data.py fixtures DIR   the end-to-end test cases (tests/data/rflsum)
 
 Experiment records are 80 columns (12-character key, 68-character value) with
@@ -136,9 +138,9 @@ def example(directory):
         (2, " NREFM", f"{len(merged):5d}"),
     ], extra=[
         ("CRS1    PNAM", "monoclinic test phase"),
-        ("CRS1  ABC   ", f"{5.431:10.4f}{8.122:10.4f}{9.874:10.4f}"),
+        ("CRS1    ABC ", f"{5.431:10.4f}{8.122:10.4f}{9.874:10.4f}"),
         ("CRS1  ANGLES", f"{90.0:10.3f}{97.31:10.3f}{90.0:10.3f}"),
-        ("CRS1  SG SYM", "P 21/c"),
+        ("CRS1  SG SYM", "  P 21/c"),
         (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
     ])
 
@@ -154,6 +156,34 @@ def bench(directory, count):
     (out / "BENCH.R01").write_bytes(b"".join(chunks))
     write_experiment(out / "BENCH.EXP", "benchmark: one large powder histogram", ["PXC "], [
         (1, "  HNAM", "  synthetic"), (1, " NREF ", f"{count:5d}"),
+    ])
+
+
+def bench_cubic(directory, count):
+    """`count` reflections of a cubic phase (P m -3 m, a = 30 A) over as many
+    powder histograms as a histogram's 99,999 reflections require; about one
+    in ten is on a mirror or an axis, where the screw axes and glides act."""
+    out = Path(directory)
+    rng = random.Random(11)
+    per = 99999
+    histograms = (count + per - 1) // per
+    records = []
+    for n in range(histograms):
+        size = min(per, count - n * per)
+        chunks = []
+        for i in range(size):
+            h, k, l = rng.randint(0, 40), rng.randint(0, 40), rng.randint(0, 40)
+            if rng.random() < 0.1:
+                k = h if rng.random() < 0.5 else 0
+            chunks.append(powder_record(h, k, l, 50.0 * rng.random(), 0.5 + rng.random()))
+        (out / f"CUBIC.R{n + 1:02d}").write_bytes(b"".join(chunks))
+        records += [(n + 1, "  HNAM", "  synthetic"), (n + 1, " NREF ", f"{size:5d}")]
+    write_experiment(out / "CUBIC.EXP", "benchmark: a cubic phase over many powder histograms", ["PXC "] * histograms,
+                     records, extra=[
+        ("CRS1    ABC ", f"{30.0:10.4f}{30.0:10.4f}{30.0:10.4f}"),
+        ("CRS1  ANGLES", f"{90.0:10.3f}{90.0:10.3f}{90.0:10.3f}"),
+        ("CRS1  SG SYM", "  P m -3 m"),
+        (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
     ])
 
 
@@ -275,6 +305,8 @@ if __name__ == "__main__":
         example(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == "fixtures":
         fixtures(sys.argv[2])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "bench-cubic":
+        bench_cubic(sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) >= 4 and sys.argv[1] == "bench":
         bench(sys.argv[2], int(sys.argv[3]))
     else:
