@@ -13,9 +13,10 @@
 // 0: read, at least one reflection. 1: bad input, nothing kept, and message
 // says "<fileName>, line <n>: <what>" (or names the file when it holds no
 // reflection): a line shorter than the five fields, a field that is not a
-// number, a value beyond single precision, sigma <= 0, an index beyond
-// +-9999. Blank lines at the end of the file are no data; a blank line
-// followed by more data is a short line. Columns after the batch number (the
-// direction cosines some files carry) are not read.
+// number, a value beyond single precision, sigma <= 0 or below single
+// precision's smallest normal number, an index beyond +-9999. Blank lines
+// at the end of the file are no data; a blank line followed by more data is
+// a short line. Columns after the batch number (the direction cosines some
+// files carry) are not read.
 int readHklf(std::string_view text, std::string_view fileName, Measured measured, MeasuredReflections& data,
              std::string& message);

@@ -19,5 +19,6 @@ bool looksLikeCif(std::string_view text);
 // the file and: the CIF syntax error with its line, that no block holds such a
 // loop, or the block, row and item of a value that is not a number ('?' and
 // '.' included), an index that is not an integer or lies beyond +-9999, a
-// reflection 0 0 0, a value beyond single precision, or an s.u. <= 0.
+// reflection 0 0 0, a value beyond single precision, or an s.u. <= 0 or
+// below single precision's smallest normal number.
 int readReflnCif(std::string_view text, std::string_view fileName, MeasuredReflections& data, std::string& message);

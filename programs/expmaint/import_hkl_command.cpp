@@ -61,7 +61,7 @@ ImportOptions readOptions(int argc, char** argv, const CommandLine& rules) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (optionsEnded || argument.substr(0, 2) != "--") {
+    if (optionsEnded || argument == "--" || argument.substr(0, 2) != "--") {
       optionsEnded = optionsEnded || argument == "--";
       rest.push_back(argv[i]);
       continue;
@@ -106,7 +106,8 @@ MeasuredReflections readReflections(const ImportOptions& options) {
     refuse(options.reflectionFile + " cannot be read: " + std::strerror(error), "");
   MeasuredReflections data;
   if (looksLikeCif(text)) {
-    if (options.hklf3) refuse(options.reflectionFile + " is a CIF, whose item names say what it holds: --hklf3 is for SHELX files", "");
+    if (options.hklf3)
+      refuse(options.reflectionFile + " is a CIF, whose item names say what it holds: --hklf3 is for SHELX files", "");
     if (readReflnCif(text, options.reflectionFile, data, message) != 0) refuse(message, "");
   } else if (readHklf(text, options.reflectionFile, options.hklf3 ? Measured::F : Measured::FSquared, data,
                       message) != 0) {
@@ -189,8 +190,8 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
   std::string message;
   if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)
     refuse(message, experiment.fileName);
-  say(" Histogram" + fmtI(addition.histogram, 3) + " (SXC ) added:" + fmtI(static_cast<long long>(histogram.records.size()), 7) +
-      " reflections in " + addition.reflectionFile);
+  say(" Histogram" + fmtI(addition.histogram, 3) + " (SXC ) added:" +
+      fmtI(static_cast<long long>(histogram.records.size()), 7) + " reflections in " + addition.reflectionFile);
   say(" The experiment as it was is kept as " + addition.backupFile);
   say(" " + experiment.fileName + " is complete, version" + fmtI(kCurrentFileVersion, 2));
   stopRun("");

@@ -49,7 +49,8 @@ TEST(HklfReader, LinesAsFortranReadsThemAndFaultsWithTheirLine) {
       {"   1   2   3  123.45    0.00\n", 1, "t.hkl, line 1: sigma(F**2) is not above 0", 0},
       {"   1   2   3  123.45   -1.00\n", 1, "t.hkl, line 1: sigma(F**2) is not above 0", 0},
       {"   1   2   39.99E+99    1.00\n", 1, "t.hkl, line 1: F**2 (columns 13-20) is beyond single precision", 0},
-      {"   1   2   3  123.45    2.50   x\n", 1, "t.hkl, line 1: the batch number (columns 29-32) is not an integer: \"   x\"", 0},
+      {"   1   2   3  123.45    2.50   x\n", 1,
+       "t.hkl, line 1: the batch number (columns 29-32) is not an integer: \"   x\"", 0},
       {"", 1, "t.hkl holds no reflection (the file is empty)", 0},
       {"   0   0   0    0.00    0.00\n", 1, "t.hkl holds no reflection", 0},
   };
