@@ -127,8 +127,8 @@ int readReflnCif(std::string_view text, std::string_view fileName, MeasuredRefle
   try {
     document = cif::read_memory(text.data(), text.size(), name.c_str());
   } catch (const std::exception& error) {
-    message = "the CIF cannot be read: " + std::string(error.what());
-    if (message.find(name) == std::string::npos) message = name + ": " + message;
+    // gemmi's own text gives the place as "<name>:<line>:<column>".
+    message = name + " cannot be read as a CIF: " + error.what();
     return 1;
   }
   for (cif::Block& block : document.blocks) {
