@@ -148,6 +148,20 @@ std::string rIntText(const MergedReflections& merged) {
   return "R(int) =" + fmtF(merged.rInt, 7, 4);
 }
 
+// Merges the reflections under the phase's Laue group and says what it did,
+// or the run ends (no phase, a symbol that is not interpreted).
+void mergeUnderPhase(const OpenExperiment& experiment, int phase, const MeasuredReflections& data,
+                     MergedReflections& merged) {
+  if (phase == 0)
+    refuse("--merge needs a phase, whose Laue group says what is equivalent: " + experiment.fileName + " has none",
+           experiment.fileName);
+  const SpaceGroupInfo group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
+  std::string message;
+  if (mergeEquivalents(group, data.reflections, merged, message) != 0) refuse(message, experiment.fileName);
+  say(" Merged under the Laue group " + merged.laueGroup + " of phase" + fmtI(phase, 2) + " (" + group.symbol +
+      "):" + fmtI(static_cast<long long>(merged.reflections.size()), 7) + " unique reflections, " + rIntText(merged));
+}
+
 }  // namespace
 
 void runImportHkl(int argc, char** argv, const CommandLine& rules) {
@@ -166,26 +180,14 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
   const int phase = firstPhase(experiment.expUnit);
   const bool merge = options.merging == Merging::Merge || (options.merging == Merging::Default && phase > 0);
   MergedReflections merged;
-  const std::vector<MeasuredReflection>* written = &data.reflections;
-  if (merge) {
-    if (phase == 0) refuse("--merge needs a phase, whose Laue group says what is equivalent: " + experiment.fileName +
-                               " has none",
-                           experiment.fileName);
-    const SpaceGroupInfo group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
-    std::string message;
-    if (mergeEquivalents(group, data.reflections, merged, message) != 0) refuse(message, experiment.fileName);
-    say(" Merged under the Laue group " + merged.laueGroup + " of phase" + fmtI(phase, 2) + " (" + group.symbol +
-        "):" + fmtI(static_cast<long long>(merged.reflections.size()), 7) + " unique reflections, " + rIntText(merged));
-    written = &merged.reflections;
-  } else {
-    say(" Not merged: every reflection is written as read");
-  }
+  if (merge) mergeUnderPhase(experiment, phase, data, merged);
+  else say(" Not merged: every reflection is written as read");
   expStore().close(experiment.expUnit);
 
   SingleCrystalHistogram histogram;
   histogram.title = baseName(options.reflectionFile);
   histogram.wavelength = options.wavelength;
-  histogram.records = singleCrystalRecords(*written, data.measured);
+  histogram.records = singleCrystalRecords(merge ? merged.reflections : data.reflections, data.measured);
   HistogramAddition addition;
   std::string message;
   if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)
