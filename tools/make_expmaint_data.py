@@ -3,8 +3,8 @@
 
   make_expmaint_data.py example DIR   the version 0 quartz experiment (examples/expmaint)
   make_expmaint_data.py cases DIR     the end-to-end test cases (tests/data/expmaint/cases):
-                                      in/, args, stdin, setup and marker files of each case;
-                                      run_expmaint_cases.sh --update then writes what is expected
+                                      in/, args, stdin, env, setup and flags of each case;
+                                      tests/end_to_end/run_cases.sh --update then writes expected/
 
 Experiment records are 80 columns (12-character key, 68-character value)
 followed by CR LF. A version 0 file has no version record and no end record;
@@ -179,20 +179,20 @@ def write_cases(directory):
         "import-hkl-cif-unmerged": ("import-hkl x refl.cif", {"X.EXP": with_phase(None), "refl.cif": REFLN_CIF},
                                     None, None, ()),
         "import-hkl-bad-line": ("import-hkl x data.hkl", {"X.EXP": with_phase("P 21/c"),
-                                "data.hkl": HKLF4.replace(b"  -1   2  -3", b"  -1  2a  -3")}, None, None, ()),
+                                "data.hkl": HKLF4.replace(b"  -1   2  -3", b"  -1  2a  -3")}, None, None, ("unchanged *.EXP",)),
         "import-hkl-file-exists": ("import-hkl x data.hkl", {"X.EXP": with_phase("P 21/c"), "data.hkl": HKLF4,
-                                   "X.S02": b"another histogram's reflections"}, None, None, ()),
+                                   "X.S02": b"another histogram's reflections"}, None, None, ("unchanged *.EXP",)),
         "import-hkl-old-version": ("import-hkl old data.hkl", {"OLD.EXP": experiment(
             [("     VERSION", "    5     Fri Dec 11 05:00:00 2026")] + current(small_version0())[1:]),
-            "data.hkl": HKLF4}, None, None, ()),
+            "data.hkl": HKLF4}, None, None, ("unchanged *.EXP",)),
         "import-hkl-merge-no-phase": ("import-hkl x data.hkl --merge", {"X.EXP": with_phase(None),
-                                      "data.hkl": HKLF4}, None, None, ()),
+                                      "data.hkl": HKLF4}, None, None, ("unchanged *.EXP",)),
         "import-hkl-usage": ("import-hkl x data.hkl --merge --unmerged", {}, None, None, ()),
     }
     for name, (args, files, stdin, setup, markers) in specs.items():
         case = cases / name
         (case / "in").mkdir(parents=True)
-        (case / "args").write_text(args + "\n")
+        (case / "args").write_text("".join(word + "\n" for word in args.split()))
         for file, data in files.items():
             (case / "in" / file).write_bytes(data)
         if not files:
@@ -201,8 +201,11 @@ def write_cases(directory):
             (case / "stdin").write_text(stdin)
         if setup is not None:
             (case / "setup").write_text(setup)
-        for marker in markers:
-            (case / marker).write_text("")
+        # The atomic data of the test installation, unless the case runs without.
+        (case / "env").write_text("-telk\n" if "no-telk" in markers else "telk=@DATA@/telk\n")
+        flags = ["no-temporary"] + [marker for marker in markers if marker == "as-user" or
+                                    marker.startswith("unchanged ")]
+        (case / "flags").write_text("".join(flag + "\n" for flag in flags))
 
 
 def main():

@@ -5,7 +5,7 @@
   make_reflection_data.py bench DIR N    one powder histogram of N reflections
   make_reflection_data.py bench-cubic DIR N   N reflections in histograms of at
                                          most 99,999, phase 1 in P m -3 m
-  make_reflection_data.py fixtures DIR   the end-to-end test cases (tests/data/rflsum)
+  make_reflection_data.py fixtures DIR   the end-to-end test cases (tests/data/rflsum/cases)
 
 Experiment records are 80 columns (12-character key, 68-character value) with
 CR LF; reflection files hold one fixed-length record of 32-bit words per
@@ -188,16 +188,19 @@ def bench_cubic(directory, count):
 
 
 def fixtures(directory):
-    """Small cases whose tables can be checked by hand. Each case directory holds
-    the experiment, its reflection files, `args` and `stdin`."""
+    """Small cases whose tables can be checked by hand, in the layout of the
+    end-to-end runner (tests/end_to_end/run_cases.sh): `args` (one a line),
+    `stdin`, `flags` and under in/ the experiment and its reflection files;
+    the runner's --update writes expected/."""
     root = Path(directory)
 
     def case(name, args, answers):
         path = root / name
-        path.mkdir(parents=True, exist_ok=True)
-        (path / "args").write_text(args + "\n")
+        (path / "in").mkdir(parents=True, exist_ok=True)
+        (path / "args").write_text("".join(a + "\n" for a in args.split()))
         (path / "stdin").write_text("".join(a + "\n" for a in answers))
-        return path
+        (path / "flags").write_text("unchanged *.EXP\n")  # only read
+        return path / "in"
 
     # Three histograms, one at a time: N, then 2 (single crystal with a merged
     # file: "n" keeps the unmerged one), then a comma accepts 3 (powder written

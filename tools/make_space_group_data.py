@@ -8,7 +8,7 @@ space-group table of `rflsum --space-groups`, and checks what RFLSUM ranks.
         `truth` file: the group's symbol, whether it is centric, and the
         reflections it makes absent
   make_space_group_data.py fixtures DIR          the end-to-end sample
-        (tests/data/rflsum): three small cases, a phase-less experiment and one
+        (tests/data/rflsum/cases): three small cases, a phase-less experiment and one
         whose phase symbol cannot be read, each with `args` and `stdin`
   make_space_group_data.py check DIR RFLSUM      runs RFLSUM -g on every case
         of DIR and writes the two figures (group in the first line, <|E^2-1|>
@@ -131,26 +131,33 @@ def write_case(directory, symbol, phase, powder, seed, atoms=None, name="CASE"):
 
 
 def fixtures(root):
-    """Small cases: few atoms, so small cells and files."""
+    """Small cases: few atoms, so small cells and files. Each in the layout of
+    the end-to-end runner (tests/end_to_end/run_cases.sh): `args` (one a line),
+    `stdin`, `flags` and under in/ the experiment and its reflection files; the
+    runner's --update writes expected/."""
     root = Path(root)
+
+    def case(name, args, answers=""):
+        path = root / name
+        (path / "in").mkdir(parents=True, exist_ok=True)
+        (path / "args").write_text("".join(a + "\n" for a in args.split()))
+        (path / "stdin").write_text(answers)
+        (path / "flags").write_text("unchanged *.EXP\n")  # only read
+        return path / "in"
+
     samples = [("sg_monoclinic", "P 1 1 21/a", "P 1 1 2/m", False, 2),
                ("sg_orthorhombic_powder", "P c a b", "P m m m", True, 1),
                ("sg_cubic_powder", "I a -3 d", "P m -3 m", True, 1)]
-    for case, symbol, phase, powder, atoms in samples:
-        write_case(root / case, symbol, phase, powder, 4242, atoms=atoms, name="SAMPLE")
-        (root / case / "truth").unlink()
-        (root / case / "args").write_text("-g SAMPLE\n")
-        (root / case / "stdin").write_text("")
+    for name, symbol, phase, powder, atoms in samples:
+        path = case(name, "-g SAMPLE")
+        write_case(path, symbol, phase, powder, 4242, atoms=atoms, name="SAMPLE")
+        (path / "truth").unlink()
     # No phase: the statistics table, then the line saying why no space groups.
-    path = root / "sg_no_phase"
-    path.mkdir(parents=True, exist_ok=True)
+    path = case("sg_no_phase", "--space-groups NOPHASE")
     (path / "NOPHASE.R01").write_bytes(rfl.powder_record(0, 1, 0, 0.3, 1.0) + rfl.powder_record(0, 2, 0, 9.0, 1.0))
     rfl.write_experiment(path / "NOPHASE.EXP", "No phase", ["PXC "], [(1, " NREF ", "    2")])
-    (path / "args").write_text("--space-groups NOPHASE\n")
-    (path / "stdin").write_text("")
     # A phase whose symbol the interpreter refuses; two histograms, one at a time.
-    path = root / "sg_bad_symbol"
-    path.mkdir(parents=True, exist_ok=True)
+    path = case("sg_bad_symbol", "-g BAD", "N\n1\n2\n")
     (path / "BAD.R01").write_bytes(rfl.powder_record(1, 0, 0, 0.3, 1.0))
     (path / "BAD.R02").write_bytes(rfl.powder_record(2, 0, 0, 9.0, 1.0))
     rfl.write_experiment(path / "BAD.EXP", "Unreadable symbol", ["PXC ", "PXC "], [
@@ -158,8 +165,6 @@ def fixtures(root):
         ("CRS1  SG SYM", "  P 7"),
         (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
     ])
-    (path / "args").write_text("-g BAD\n")
-    (path / "stdin").write_text("N\n1\n2\n")
 
 
 def parse_output(text):

@@ -9,6 +9,8 @@
 
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
+#include "expfile/experiment_name.hpp"  // experimentBaseName
+#include "expfile/record_keys.hpp"  // kVersionKey, kDescriptionKey
 #include "expwrite/experiment_files.hpp"
 #include "expwrite/experiment_write_open.hpp"  // OPNEXP
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr std::string_view kVersionKey = "     VERSION";
-constexpr std::string_view kDescriptionKey = "      DESCR ";
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
@@ -46,8 +46,7 @@ std::vector<std::pair<std::string, std::string>> CompactedRecords(int expUnit) {
 
 void CopyExperiment(int expUnit, std::string_view disposition) {
   const std::string fileName = unitTable().name(expUnit);
-  const std::size_t extension = fileName.rfind(".EXP");
-  const std::string name = extension == std::string::npos ? fileName : fileName.substr(0, extension);
+  const std::string name = experimentBaseName(fileName);
   const std::string copyName = name + ".NEW";
   const int recordsBefore = expStore().lastRecordNumber(expUnit);
 

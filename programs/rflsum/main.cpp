@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "expfile/directory_records.hpp"  // ReadHistogramDirectory
-#include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
+#include "expfile/run_prologue.hpp"     // writeRunPrologue
 #include "rflsum/reflection_summary.hpp"
 #include "terminal/command_line.hpp"
-#include "terminal/fixed_field.hpp"  // fieldText
-#include "terminal/listing.hpp"
+#include "terminal/listing.hpp"         // setProgramInvocation
 #include "terminal/run_stop.hpp"
 
 namespace {
-
-constexpr Field kDescriptionTitle{3, 66};  // of the "      DESCR " value
 
 constexpr std::string_view kUsage =
     "Usage: rflsum [-g] [NAME]\n"
@@ -79,16 +76,7 @@ int main(int argc, char** argv) {
   OpenExperiment experiment;
   STRTRN("RFLSUM", "READ", "LIST", arguments, experiment);
 
-  std::string description(68, ' ');
-  expStore().read(experiment.expUnit, "      DESCR ", description);
-  listing().setTitle(fieldText(description, kDescriptionTitle));
-
-  const char* const kDescription = "Program for determining reflection statistics";
-  listing().banner(experiment.termUnit, "RFLSUM", kDescription);
-  if (experiment.listUnit != experiment.termUnit) {
-    listing().pageHeader(experiment.listUnit);
-    listing().banner(experiment.listUnit, "RFLSUM", kDescription);
-  }
+  writeRunPrologue(experiment, "RFLSUM", "Program for determining reflection statistics", BannerOnTerminal::first);
 
   int count = 0;
   std::vector<std::string> types;
