@@ -12,6 +12,8 @@
 
 #include "expfile/directory_records.hpp"  // ReadHistogramDirectory, HistogramKeyPrefix
 #include "expfile/exp_store.hpp"          // WRITEXP
+#include "expfile/experiment_name.hpp"    // experimentBaseName
+#include "expfile/record_keys.hpp"        // kHistogramCountKey, kHistogramTypeKeyPrefix
 #include "expfile/reflection_file.hpp"    // reflectionFileName
 #include "expwrite/experiment_files.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight
@@ -19,18 +21,11 @@
 
 namespace {
 
-constexpr std::string_view kHistogramCountKey = " EXPR  NHST ";
-constexpr std::string_view kHistogramTypesKey = " EXPR  HTYP";  // and the group digit
 constexpr std::string_view kSingleCrystalType = "SXC ";
 constexpr int kTypesPerRecord = 12;
 constexpr std::size_t kTypeColumn = 3, kTypeSpacing = 5;  // value column of the first code, code to code
 constexpr std::size_t kTitleLength = 66;
 constexpr int kFieldFSquared = 1, kFieldSigmaFSquared = 2, kFieldF = 6, kFieldSigmaF = 7;
-
-std::string stemOf(const std::string& experimentFileName) {
-  const std::size_t dot = experimentFileName.rfind(".EXP");
-  return dot == std::string::npos ? experimentFileName : experimentFileName.substr(0, dot);
-}
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -52,7 +47,7 @@ void writeHistogramRecords(int unit, int histogram, const std::vector<std::strin
   for (int h = (group - 1) * kTypesPerRecord + 1; h <= histogram; ++h)
     codes += padRight(h == histogram ? std::string(kSingleCrystalType) : types[static_cast<std::size_t>(h - 1)], 4) +
              (h == histogram ? "" : " ");
-  WRITEXP(unit, std::string(kHistogramTypesKey) + std::to_string(group), codes);
+  WRITEXP(unit, std::string(kHistogramTypeKeyPrefix) + std::to_string(group), codes);
   const std::string prefix = HistogramKeyPrefix(histogram);
   WRITEXP(unit, prefix + "  HNAM", "  " + data.title.substr(0, kTitleLength));
   WRITEXP(unit, prefix + "REFLEN", fmtI(kImportRecordWords, 5));
@@ -110,7 +105,7 @@ std::string singleCrystalRecordBytes(const SingleCrystalRecord& record) {
 int addSingleCrystalHistogram(const std::string& experimentFileName, const SingleCrystalHistogram& histogram,
                               HistogramAddition& addition, std::string& message) {
   addition = HistogramAddition{};
-  const std::string stem = stemOf(experimentFileName);
+  const std::string stem = experimentBaseName(experimentFileName);
   const std::string workName = stem + ".NEW";
   std::string reflectionWork;
   int unit = 0;
