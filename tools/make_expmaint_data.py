@@ -114,6 +114,22 @@ def current(records):
         ("ZZZZZZZZZZZZ", "  Last EXP file record")]
 
 
+def with_phase(symbol):
+    """A current experiment with one powder histogram and, given a symbol, one phase."""
+    records = [("      DESCR ", "  imports")]
+    if symbol:
+        records += [(" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"), ("CRS1  SG SYM", "  " + symbol)]
+    return experiment(current(records + [(" EXPR  NHST ", "    1"), (" EXPR  HTYP1", "  PXC "),
+                                         ("HST  1  HNAM", "  powder")]))
+
+
+# Equivalents under 2/m (1 2 3 three times), a negative F squared and a batch number.
+HKLF4 = ("   1   2   3  100.00    4.00\n  -1   2  -3  110.00    4.00\n   1  -2   3   96.00    8.00\n"
+         "   2   0   0   -3.00    2.00\n   0   0   2   25.00    1.00   3\n   0   0   0    0.00    0.00\n").encode()
+REFLN_CIF = ("data_hkl\nloop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n"
+             "_refln_F_squared_sigma\n1 2 3 100.0(4) 4.0\n-1 -2 -3 110.0 4.0\n0 0 2 0 1.0\n").encode()
+
+
 def write_example(directory):
     directory.mkdir(parents=True, exist_ok=True)
     (directory / "QUARTZ.EXP").write_bytes(experiment(quartz_version0()))
@@ -135,6 +151,7 @@ def write_cases(directory):
         "usage-none": ("", {}, None, None, ()),
         "usage-unknown": ("frobnicate X", {}, None, None, ()),
         "usage-extra": ("upgrade A B", {}, None, None, ()),
+        "usage-option": ("upgrade -x", {}, None, None, ()),
         "help": ("--help", {}, None, None, ()),
         "new-yes": ("new quartz", {}, "y\nQuartz at 20 K\n", None, ()),
         "new-no": ("new quartz", {}, "n\n", None, ()),
@@ -157,6 +174,20 @@ def write_cases(directory):
         "repair-declined": ("repair x", {"X.EXP": fixed80}, "n\n", None, ()),
         "repair-cut-short": ("repair x", {"X.EXP": cut[:2 * 82 + 30]}, "y\n", None, ()),
         "repair-complete": ("repair x", {"X.EXP": experiment(plain)}, None, None, ()),
+        "import-hkl-merged": ("import-hkl x data.hkl --wavelength 1.5406",
+                              {"X.EXP": with_phase("P 21/c"), "data.hkl": HKLF4}, None, None, ()),
+        "import-hkl-cif-unmerged": ("import-hkl x refl.cif", {"X.EXP": with_phase(None), "refl.cif": REFLN_CIF},
+                                    None, None, ()),
+        "import-hkl-bad-line": ("import-hkl x data.hkl", {"X.EXP": with_phase("P 21/c"),
+                                "data.hkl": HKLF4.replace(b"  -1   2  -3", b"  -1  2a  -3")}, None, None, ("unchanged *.EXP",)),
+        "import-hkl-file-exists": ("import-hkl x data.hkl", {"X.EXP": with_phase("P 21/c"), "data.hkl": HKLF4,
+                                   "X.S02": b"another histogram's reflections"}, None, None, ("unchanged *.EXP",)),
+        "import-hkl-old-version": ("import-hkl old data.hkl", {"OLD.EXP": experiment(
+            [("     VERSION", "    5     Fri Dec 11 05:00:00 2026")] + current(small_version0())[1:]),
+            "data.hkl": HKLF4}, None, None, ("unchanged *.EXP",)),
+        "import-hkl-merge-no-phase": ("import-hkl x data.hkl --merge", {"X.EXP": with_phase(None),
+                                      "data.hkl": HKLF4}, None, None, ("unchanged *.EXP",)),
+        "import-hkl-usage": ("import-hkl x data.hkl --merge --unmerged", {}, None, None, ()),
     }
     for name, (args, files, stdin, setup, markers) in specs.items():
         case = cases / name
@@ -172,7 +203,8 @@ def write_cases(directory):
             (case / "setup").write_text(setup)
         # The atomic data of the test installation, unless the case runs without.
         (case / "env").write_text("-telk\n" if "no-telk" in markers else "telk=@DATA@/telk\n")
-        flags = ["no-temporary"] + [marker for marker in markers if marker == "as-user"]
+        flags = ["no-temporary"] + [marker for marker in markers if marker == "as-user" or
+                                    marker.startswith("unchanged ")]
         (case / "flags").write_text("".join(flag + "\n" for flag in flags))
 
 

@@ -7,6 +7,7 @@
 //
 //   expmaint new|upgrade|compact|repair [NAME]
 //   expmaint import-cif NAME FILE.cif [--dmax X] [--dagl Y]
+//   expmaint import-hkl NAME FILE [options]   (import_hkl_command.hpp)
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
 #include "expwrite/cif_import.hpp"       // importCif
 #include "expwrite/experiment_modes.hpp"  // experimentUpkeep
+#include "import_hkl_command.hpp"
 #include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
 #include "terminal/fortran_format.hpp"    // fmtI
 #include "terminal/listing.hpp"           // setProgramInvocation
@@ -44,6 +46,12 @@ constexpr const char* kUsage =
     "                 the matrix is diagonal); --dmax/--dagl set BONDAG's\n"
     "                 cut-offs (else the radius rule). Example:\n"
     "                 expmaint import-cif quartz quartz.cif --dmax 3.2\n"
+    "  import-hkl NAME FILE [--merge|--unmerged] [--hklf3] [--wavelength L]\n"
+    "                 add a single-crystal histogram to NAME.EXP from FILE, a\n"
+    "                 CIF with a _refln_ loop or a SHELX HKLF 4 file (F**2;\n"
+    "                 --hklf3: F), merged under phase 1's Laue group (the\n"
+    "                 default when there is a phase) or as read; L in angstroms\n"
+    "                 (the old file is kept as NAME.Onn)\n"
     "Without NAME the name is asked for. An upgrade takes atom-type scattering\n"
     "data from $telk/data/atmdata.dat. Exit status: 0 done, 1 failed (the\n"
     "experiment is left as it was), 2 a command line that is not understood.\n";
@@ -104,6 +112,7 @@ constexpr CommandLine kCommandLine{"expmaint", kUsage, Operands::Any};
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
   if (argc > 1 && std::string_view(argv[1]) == "import-cif") runImportCif(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == kImportHklCommand) runImportHkl(argc, argv, kCommandLine);
   const std::vector<std::string> operands = readCommandLine(argc, argv, kCommandLine);
   if (operands.empty()) refuseCommandLine(kCommandLine, "a command is needed");
   const Job* job = nullptr;

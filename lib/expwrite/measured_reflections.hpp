@@ -1,0 +1,26 @@
+// Reflection intensities as another program wrote them, read for an import:
+// indices, the measured value (F squared or F) and its standard uncertainty,
+// in the order of the file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a file's values are.
+enum class Measured { FSquared, F };
+
+struct MeasuredReflection {
+  int h = 0, k = 0, l = 0;
+  double value = 0.0;  // F squared or F
+  double sigma = 0.0;  // its standard uncertainty, > 0
+};
+
+struct MeasuredReflections {
+  std::vector<MeasuredReflection> reflections;
+  Measured measured = Measured::FSquared;
+  std::string format;  // for the listing: "SHELX HKLF 4", "CIF _refln_F_meas", ...
+};
+
+// Largest index magnitude taken: the suite's readers take real indices up to
+// 10000 as plausible (and HKLF's I4 holds -999 to 9999).
+inline constexpr int kLargestIndex = 9999;

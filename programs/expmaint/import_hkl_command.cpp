@@ -1,0 +1,200 @@
+// The import-hkl command: its options, the reading of the reflection file, the
+// merge under the phase's Laue group and the addition of the histogram.
+#include "import_hkl_command.hpp"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cryst/space_group.hpp"          // interpretSpaceGroup, spaceGroupErrorText
+#include "expfile/directory_records.hpp"  // readFileVersion, ReadPhaseTypes
+#include "expfile/exp_store.hpp"
+#include "expfile/experiment_open.hpp"  // STRTRN
+#include "expwrite/experiment_files.hpp"  // readWholeFile
+#include "expwrite/hklf_reader.hpp"
+#include "expwrite/reflection_merge.hpp"
+#include "expwrite/refln_cif_reader.hpp"
+#include "expwrite/single_crystal_import.hpp"
+#include "terminal/fixed_field.hpp"     // Field, fieldText
+#include "terminal/fortran_format.hpp"  // fmtI, fmtF, trimRight
+#include "terminal/run_stop.hpp"
+#include "terminal/unit_table.hpp"
+
+namespace {
+
+enum class Merging { Default, Merge, Unmerged };
+
+struct ImportOptions {
+  Merging merging = Merging::Default;
+  bool hklf3 = false;
+  std::optional<double> wavelength;
+  std::string experiment, reflectionFile;
+};
+
+constexpr Field kSymbolField{3, 20};  // of "CRSn  SG SYM"
+constexpr double kLongestWavelength = 9999.0;  // " ICONS" holds F10.5
+
+void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
+
+[[noreturn]] void refuse(const std::string& why, const std::string& experimentFile) {
+  say(" *** ERROR - " + why);
+  if (!experimentFile.empty()) say(" " + experimentFile + " is left as it was");
+  stopRun("Run terminated in EXPMAINT", 1);
+}
+
+bool parseWavelength(std::string_view text, double& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
+         value > 0.0 && value <= kLongestWavelength;
+}
+
+// Takes the command's own options out of the command line; what is left goes
+// through the shared reader (--help, unknown options, "--").
+ImportOptions readOptions(int argc, char** argv, const CommandLine& rules) {
+  ImportOptions options;
+  std::vector<char*> rest{argv[0]};
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument == "--" || argument.substr(0, 2) != "--") {
+      optionsEnded = optionsEnded || argument == "--";
+      rest.push_back(argv[i]);
+      continue;
+    }
+    if (argument == "--merge" || argument == "--unmerged") {
+      const Merging chosen = argument == "--merge" ? Merging::Merge : Merging::Unmerged;
+      if (options.merging != Merging::Default && options.merging != chosen)
+        refuseCommandLine(rules, "--merge and --unmerged exclude each other");
+      options.merging = chosen;
+    } else if (argument == "--hklf3") {
+      options.hklf3 = true;
+    } else if (argument == "--wavelength" || argument.substr(0, 13) == "--wavelength=") {
+      std::string_view value = argument.size() > 12 ? argument.substr(13) : std::string_view();
+      if (argument.size() == 12) {
+        if (i + 1 >= argc) refuseCommandLine(rules, "--wavelength needs a value in angstroms");
+        value = argv[++i];
+      }
+      double wavelength = 0.0;
+      if (!parseWavelength(value, wavelength))
+        refuseCommandLine(rules, "the wavelength \"" + std::string(value) + "\" is not a number of angstroms above 0");
+      options.wavelength = wavelength;
+    } else {
+      rest.push_back(argv[i]);  // --help, or unknown: the shared reader answers
+    }
+  }
+  const std::vector<std::string> operands = readCommandLine(static_cast<int>(rest.size()), rest.data(), rules);
+  if (operands.size() != 3) refuseCommandLine(rules, "import-hkl takes an experiment name and a reflection file");
+  options.experiment = operands[1];
+  options.reflectionFile = operands[2];
+  return options;
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The reflections of the file, or the run ends (the experiment not yet opened).
+MeasuredReflections readReflections(const ImportOptions& options) {
+  std::string text, message;
+  if (const int error = readWholeFile(options.reflectionFile, text); error != 0)
+    refuse(options.reflectionFile + " cannot be read: " + std::strerror(error), "");
+  MeasuredReflections data;
+  if (looksLikeCif(text)) {
+    if (options.hklf3)
+      refuse(options.reflectionFile + " is a CIF, whose item names say what it holds: --hklf3 is for SHELX files", "");
+    if (readReflnCif(text, options.reflectionFile, data, message) != 0) refuse(message, "");
+  } else if (readHklf(text, options.reflectionFile, options.hklf3 ? Measured::F : Measured::FSquared, data,
+                      message) != 0) {
+    refuse(message, "");
+  }
+  say(" " + fmtI(static_cast<long long>(data.reflections.size()), 7) + " reflections read from " +
+      options.reflectionFile + ", " + data.format);
+  return data;
+}
+
+// The first phase of the experiment (0 when it has none).
+int firstPhase(int expUnit) {
+  std::array<int, kPhaseSlots> types{};
+  ReadPhaseTypes(expUnit, types);
+  for (int p = 0; p < kPhaseSlots; ++p)
+    if (types[p] > 0) return p + 1;
+  return 0;
+}
+
+// The phase's space group, interpreted, or the run ends.
+SpaceGroupInfo phaseSpaceGroup(int expUnit, int phase, const std::string& experimentFile) {
+  const std::string key = "CRS" + std::to_string(phase) + "  SG SYM";
+  std::string value;
+  if (expStore().read(expUnit, key, value) != 0)
+    refuse("phase " + std::to_string(phase) + " has no space group record \"" + key + "\"", experimentFile);
+  SpaceGroupInfo group;
+  const std::string symbol(trimRight(fieldText(value, kSymbolField)));
+  if (interpretSpaceGroup(symbol, group) != 0)
+    refuse("the space group \"" + symbol + "\" of phase " + std::to_string(phase) + " cannot be interpreted: " +
+               std::string(trimRight(spaceGroupErrorText(group.error))),
+           experimentFile);
+  group.symbol = symbol;
+  return group;
+}
+
+std::string rIntText(const MergedReflections& merged) {
+  if (!merged.rIntDefined) return "R(int) undefined: no reflection was measured twice";
+  return "R(int) =" + fmtF(merged.rInt, 7, 4);
+}
+
+// Merges the reflections under the phase's Laue group and says what it did,
+// or the run ends (no phase, a symbol that is not interpreted).
+void mergeUnderPhase(const OpenExperiment& experiment, int phase, const MeasuredReflections& data,
+                     MergedReflections& merged) {
+  if (phase == 0)
+    refuse("--merge needs a phase, whose Laue group says what is equivalent: " + experiment.fileName + " has none",
+           experiment.fileName);
+  const SpaceGroupInfo group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
+  std::string message;
+  if (mergeEquivalents(group, data.reflections, merged, message) != 0) refuse(message, experiment.fileName);
+  say(" Merged under the Laue group " + merged.laueGroup + " of phase" + fmtI(phase, 2) + " (" + group.symbol +
+      "):" + fmtI(static_cast<long long>(merged.reflections.size()), 7) + " unique reflections, " + rIntText(merged));
+}
+
+}  // namespace
+
+void runImportHkl(int argc, char** argv, const CommandLine& rules) {
+  const ImportOptions options = readOptions(argc, argv, rules);
+  const MeasuredReflections data = readReflections(options);
+
+  OpenExperiment experiment;
+  STRTRN("EXPMAINT", "READ", "", {options.experiment}, experiment);
+  int version = 0;
+  readFileVersion(experiment.expUnit, version);
+  if (version < kCurrentFileVersion)
+    refuse(experiment.fileName + " is of version" + fmtI(version, 2) + ": bring it up to version" +
+               fmtI(kCurrentFileVersion, 2) + " first (expmaint upgrade " + experiment.name + ")",
+           experiment.fileName);
+
+  const int phase = firstPhase(experiment.expUnit);
+  const bool merge = options.merging == Merging::Merge || (options.merging == Merging::Default && phase > 0);
+  MergedReflections merged;
+  if (merge) mergeUnderPhase(experiment, phase, data, merged);
+  else say(" Not merged: every reflection is written as read");
+  expStore().close(experiment.expUnit);
+
+  SingleCrystalHistogram histogram;
+  histogram.title = baseName(options.reflectionFile);
+  histogram.wavelength = options.wavelength;
+  histogram.records = singleCrystalRecords(merge ? merged.reflections : data.reflections, data.measured);
+  HistogramAddition addition;
+  std::string message;
+  if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)
+    refuse(message, experiment.fileName);
+  say(" Histogram" + fmtI(addition.histogram, 3) + " (SXC ) added:" +
+      fmtI(static_cast<long long>(histogram.records.size()), 7) + " reflections in " + addition.reflectionFile);
+  say(" The experiment as it was is kept as " + addition.backupFile);
+  say(" " + experiment.fileName + " is complete, version" + fmtI(kCurrentFileVersion, 2));
+  stopRun("");
+}
