@@ -194,6 +194,16 @@ def metric_distance(cell6, u, v):
     return math.sqrt(max(e, 0.0))
 
 
+def cartesian(cell6, f):
+    """A fractional difference in Cartesian angstrom (a along x, b in the x-y
+    plane); cell6 holds a, b, c and the three cosines."""
+    a, b, c, ca, cb, cg = cell6
+    sg = math.sqrt(1.0 - cg * cg)
+    volume = math.sqrt(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg)
+    return [a * f[0] + b * cg * f[1] + c * cb * f[2], b * sg * f[1] + c * (ca - cb * cg) / sg * f[2],
+            c * volume / sg * f[2]]
+
+
 def cell_with_cosines(phase):
     a, b, c, al, be, ga = phase["cell"]
     return [a, b, c] + [math.cos(math.radians(t)) for t in (al, be, ga)]
@@ -598,8 +608,10 @@ class PhaseGeometry:
         return dmax, dagl
 
     def neighbours(self, i):
-        """Every distance around central atom i in search order; kept ones flagged."""
-        found, kept = [], 0
+        """Every distance around central atom i in search order; kept ones
+        flagged: of those within DAGL the 25 nearest (equal ones, to 1e-5 A,
+        in search order)."""
+        found = []
         xi = self.phase["atoms"][i]["xyz"]
         for j, at in enumerate(self.phase["atoms"]):
             dmax, dagl = self.cutoffs(i, j)
@@ -612,9 +624,11 @@ class PhaseGeometry:
                             d = metric_distance(self.cell6, xi, shifted)
                             if not (1e-4 <= d <= max(dmax, dagl)):
                                 continue
-                            keep = d <= dagl and kept < 25
-                            kept += keep
-                            found.append(dict(j=j, code=code, shift=(t1, t2, t3), d=d, keep=keep))
+                            found.append(dict(j=j, code=code, shift=(t1, t2, t3), d=d, keep=False,
+                                              dagl=dagl))
+        within = [nb for nb in found if nb["d"] <= nb["dagl"]]
+        for nb in sorted(within, key=lambda nb: round(nb["d"] * 1e5))[:25]:
+            nb["keep"] = True
         return found
 
     # Uncertainty of any geometric value f(cell6, coords) of this phase.
@@ -659,12 +673,22 @@ class PhaseGeometry:
             dq = metric_distance(cell6, coords[i], xq)
             e = metric_distance(cell6, xp, xq) ** 2
             return (dp * dp + dq * dq - e) / (2 * dp * dq)
+
+        def theta(cell6, coords):
+            """The angle from the Cartesian bond vectors, stable near 0 and 180
+            degrees: atan2(|u x v|, u . v)."""
+            u = cartesian(cell6, [a - b for a, b in zip(self.image(coords, p["j"], p["code"], p["shift"]), coords[i])])
+            v = cartesian(cell6, [a - b for a, b in zip(self.image(coords, q["j"], q["code"], q["shift"]), coords[i])])
+            n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+            return math.atan2(math.sqrt(sum(c * c for c in n)), sum(a * b for a, b in zip(u, v)))
+
         cos_theta = max(-1.0, min(1.0, cosine(self.cell6, self.coords())))
-        s = self.sigma(cosine)
-        # BONDAG's rule: near 0 or 180 degrees the cosine's uncertainty is not
-        # divided by sin(theta).
-        if abs(cos_theta) < 0.9999:
-            s /= math.sqrt(1.0 - cos_theta * cos_theta)
+        if abs(cos_theta) >= 0.9999:
+            # Near 0 or 180 degrees BONDAG takes the angle and its uncertainty
+            # from theta itself; linear by symmetry, theta cannot move (the
+            # numerical derivatives are then 0 too).
+            return math.degrees(theta(self.cell6, self.coords())), math.degrees(self.sigma(theta))
+        s = self.sigma(cosine) / math.sqrt(1.0 - cos_theta * cos_theta)
         return math.degrees(math.acos(cos_theta)), math.degrees(s)
 
 

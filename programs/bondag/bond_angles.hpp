@@ -23,9 +23,13 @@ struct BondAngle {
 };
 
 // The angles for p = 1 .. n-1, q = p+1 .. n in table order (n(n-1)/2 of them;
-// none when fewer than two neighbours were kept). Within 0.0001 of
-// |cos theta| = 1 (about 0.8 degrees from 0 or 180) the uncertainty is the
-// cosine's, in degrees, without the 1/sin theta factor; two neighbours at the
-// same place give 0 degrees.
+// none when fewer than two neighbours were kept). Where |cos theta| from the
+// three distances is 0.9999 or more (within about 0.8 degrees of 0 or 180),
+// theta is computed in double precision as atan2(|u x v|, u . v) from the
+// Cartesian bond vectors u and v, and its uncertainty from the gradient of
+// theta itself (sin theta taken as |u^ x v^|); an angle with |u^ x v^| below
+// 1e-9 (linear, or two neighbours at one place, by symmetry) has none.
+// Elsewhere theta is the single-precision arccosine and its uncertainty the
+// cosine's divided by sin theta.
 std::vector<BondAngle> computeAngles(const PhaseModel& phase, const PhaseImages& images,
                                      const NeighbourTable& neighbours, const GradientVariance& variance);

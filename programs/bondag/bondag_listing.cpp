@@ -74,6 +74,11 @@ std::vector<std::string> lsqControlsHeading() { return {" The Current Least-Squa
 
 std::vector<std::string> missingCovarianceLines() { return {" The CMT file for this cycle was not found.", ""}; }
 
+std::string noCovarianceLine() {
+  return " No covariance file used: atom coordinates have no uncertainties; listed ones come from the cell "
+         "constants alone";
+}
+
 std::vector<std::string> radiiTable(const std::vector<TypeRadii>& types) {
   // Per type: column 1 blank, 2-7 the name, 8-17 bond and 18-27 angle radius.
   std::vector<std::string> lines = {" The atom type radii are", "", " TYPE     BOND      ANGLE"};
@@ -124,7 +129,7 @@ std::string distanceLine(const DistanceListEntry& entry) {
   const std::string_view central = trimmedName(entry.centralName);
   const std::string_view neighbour = trimmedName(entry.neighbourName);
   const int centralLength = static_cast<int>(central.size());
-  std::string line = entry.tableWasFull ? blanks(kDistanceLabelHalf - 1 - centralLength) + "*"
+  std::string line = entry.beyondNearest ? blanks(kDistanceLabelHalf - 1 - centralLength) + "*"
                                         : blanks(kDistanceLabelHalf - centralLength);
   line += std::string(central) + "_" + std::string(neighbour) + blanks(kDistanceLabelHalf - static_cast<int>(neighbour.size()));
   line += esdNotation(entry.distance, entry.sigma, kDistanceEsd) + padRight(entry.symmetry, 10) + "  ";
@@ -133,7 +138,7 @@ std::string distanceLine(const DistanceListEntry& entry) {
 }
 
 std::vector<std::string> neighbourLimitLines() {
-  return {" **** More than 24 Interatomic distances found ****", " Angles will be calculated between the first 25"};
+  return {" **** More than 24 Interatomic distances found ****", " Angles will be calculated between the nearest 25"};
 }
 
 std::vector<std::string> angleHeading() {

@@ -50,6 +50,8 @@ std::vector<std::string> lsqRunLines(std::string_view runRecordValue);
 std::vector<std::string> lsqControlsHeading();
 // " The CMT file for this cycle was not found." and a blank line.
 std::vector<std::string> missingCovarianceLines();
+// The line that says, once a run, that no covariance file is used.
+std::string noCovarianceLine();
 
 struct TypeRadii {
   std::string name;  // atom-type name (its first 6 characters are printed)
@@ -87,7 +89,7 @@ std::vector<std::string> distanceHeading(bool oncrMode);
 
 struct DistanceListEntry {
   std::string_view centralName, neighbourName;  // 8 characters each
-  bool tableWasFull;  // the neighbour table held 25 entries: "*" before the name
+  bool beyondNearest;  // not among the 25 neighbours kept for angles: "*" before the name
   float distance, sigma;
   std::string_view symmetry;  // symmetryText of the neighbour
   Vec3 printedCoordinates;

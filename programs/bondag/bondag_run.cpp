@@ -153,7 +153,7 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
     const std::string symmetry = symmetryText(d.operatorCode, d.translation[0], d.translation[1], d.translation[2]);
     unitTable().writeLine(run.listUnit,
                           distanceLine({atomLabel(out.phase, central), atomLabel(out.phase, d.neighbourAtom),
-                                        d.tableWasFull, d.distance, d.sigma, symmetry,
+                                        d.beyondNearest, d.distance, d.sigma, symmetry,
                                         printedCoordinates(out, centralXyz, d.position)}));
     const DistanceKey key{out.phaseNumber, central, d.neighbourAtom, d.operatorCode, d.translationCode};
     const bool publish = run.saved.hasDistance(key);
@@ -214,6 +214,7 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
     return gradientVariance(run.work, run.covariance, gradient, codes);
   };
   PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR", false, {}};
+  out.geometry.cellOnlyUncertainties = !coordinatesHaveUncertainties(run);
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
       unitTable().write(run.termUnit, " Processing atom " + fmtI(central, 5) + "\r");
@@ -235,11 +236,21 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, int phaseN
   stopRun("BONDAG stopped: correct the distance control record", 1);
 }
 
+// Without a covariance file (none, a stale one, one without parameters) every
+// uncertainty comes from the cell alone: said once, before the first phase.
+void writeNoCovarianceLine(const BondagRun& run) {
+  if (coordinatesHaveUncertainties(run)) return;
+  listing().reserve(run.listUnit, 1);
+  tellBoth(run, noCovarianceLine());
+}
+
 void processPhase(BondagRun& run, int phaseNumber, const std::string& controlValue) {
   Listing& pages = listing();
   if (!run.firstPhase) {
     pages.reserve(run.listUnit, kPageBreakLines);
     pages.reserve(run.listUnit, -kPageBreakLines);
+  } else {
+    writeNoCovarianceLine(run);
   }
   run.firstPhase = false;
 
@@ -262,6 +273,8 @@ void processPhase(BondagRun& run, int phaseNumber, const std::string& controlVal
 }
 
 }  // namespace
+
+bool coordinatesHaveUncertainties(const BondagRun& run) { return run.covariance.nameCount > 0; }
 
 std::string baseNameOf(const std::string& experimentPath) {
   if (experimentPath.size() >= kExtension.size() &&

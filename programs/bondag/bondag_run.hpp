@@ -37,6 +37,10 @@ struct BondagRun {
   bool firstPhase = true;
 };
 
+// Whether a covariance file is in use (read, current, with parameters): else
+// the atom coordinates carry no uncertainties into the distances and angles.
+bool coordinatesHaveUncertainties(const BondagRun& run);
+
 // The experiment path without its final ".EXP" (only a final one is cut, so a
 // directory whose name holds ".EXP" is kept).
 std::string baseNameOf(const std::string& experimentPath);

@@ -292,6 +292,46 @@ std::array<float, 12> distanceGradient(const CellMetric& cell, const Separation&
   return g;
 }
 
+// Distances are compared for the nearest neighbours in steps of 1.0E-5 A, the
+// listing's last decimal: symmetry-equivalent distances that single precision
+// made differ in their last bit count as equal.
+constexpr double kDistanceStep = 1.0E-5;
+
+// The neighbours for the angles: of the distances within the pair's DAGL, the
+// 25 nearest (distances equal to 1.0E-5 A in search order), entered in search
+// order. With 25 kept, every other distance line is starred.
+void keepNearest(const PhaseModel& phase, CentralAtomDistances& result) {
+  std::vector<int> candidates;
+  for (int n = 0; n < static_cast<int>(result.distances.size()); ++n)
+    if (result.distances[n].distance <= result.distances[n].dagl) candidates.push_back(n);
+  const std::size_t capacity = NeighbourTable::kCapacity;
+  if (candidates.size() > capacity) {
+    auto steps = [&result](int n) { return std::llround(result.distances[n].distance / kDistanceStep); };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&steps](int first, int second) { return steps(first) < steps(second); });
+    candidates.resize(capacity);
+    std::sort(candidates.begin(), candidates.end());
+  }
+  NeighbourTable& table = result.neighbours;
+  for (int n : candidates) {
+    FoundDistance& found = result.distances[n];
+    found.kept = true;
+    NeighbourEntry entry;
+    entry.neighbourAtom = found.neighbourAtom;
+    entry.operatorCode = found.operatorCode;
+    entry.translation = found.translation;
+    entry.translationCode = found.translationCode;
+    entry.position = found.position;
+    entry.distance = found.distance;
+    entry.gradient = found.gradient;
+    const auto& neighbour = phase.atoms[static_cast<std::size_t>(found.neighbourAtom - 1)];
+    entry.neighbourCodes = {neighbour.xyzIndex[0], neighbour.xyzIndex[1], neighbour.xyzIndex[2]};
+    table.entries.push_back(entry);
+  }
+  if (table.full())
+    for (FoundDistance& found : result.distances) found.beyondNearest = !found.kept;
+}
+
 }  // namespace
 
 std::array<float, 9> separationGradient(const CellMetric& cell, const Vec3& delta, float length) {
@@ -396,22 +436,8 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
     found.dmax = cut.dmax;
     found.dagl = cut.dagl;
 
-    NeighbourTable& table = result.neighbours;
-    found.tableWasFull = table.full();
-    if (found.distance <= cut.dagl && !table.full()) {
-      found.kept = true;
-      NeighbourEntry entry;
-      entry.neighbourAtom = found.neighbourAtom;
-      entry.operatorCode = found.operatorCode;
-      entry.translation = found.translation;
-      entry.translationCode = found.translationCode;
-      entry.position = found.position;
-      entry.distance = found.distance;
-      entry.gradient = found.gradient;
-      entry.neighbourCodes = {neighbour.xyzIndex[0], neighbour.xyzIndex[1], neighbour.xyzIndex[2]};
-      table.entries.push_back(entry);
-    }
     result.distances.push_back(found);
   }
+  keepNearest(phase, result);
   return result;
 }

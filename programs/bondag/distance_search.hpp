@@ -82,7 +82,9 @@ struct FoundDistance {
   float sigma = 0.0f;             // sqrt(|variance|)
   bool negativeVariance = false;  // variance below -1.0E-6: the "Negative SIGMA**2" line
   bool kept = false;              // entered into the neighbour table
-  bool tableWasFull = false;      // the table held its 25 entries already: "*" label
+  // The table holds its 25 (nearest) entries and this one is not among them:
+  // "*" label.
+  bool beyondNearest = false;
   float dmax = 0.0f;              // the pair's cut-offs as used (control or radii)
   float dagl = 0.0f;
 };
@@ -99,7 +101,7 @@ struct NeighbourEntry {
   std::array<int, 3> neighbourCodes{};  // parameter codes of the neighbour atom's x, y, z
 };
 
-// The central atom's neighbours within DAGL, the first 25 found.
+// The central atom's neighbours within DAGL, the 25 nearest, in search order.
 struct NeighbourTable {
   static constexpr int kCapacity = 25;
   int centralAtom = 0;                // 1-based
@@ -121,8 +123,9 @@ struct CentralAtomDistances {
 // axis k the translations searched run over trunc(x_i - X) -+ n_k with
 // n_k = max(1, ceil(r*|a*_k|)), r the pair's listing cut-off, so that no
 // neighbour within the cut-off is missed on small cells. A distance is listed
-// when 0.0001 <= D <= max(DMAX, DAGL) and kept for the angles when D <= DAGL
-// while fewer than 25 are kept. An atom whose type is not in the phase's type
+// when 0.0001 <= D <= max(DMAX, DAGL); of those with D <= DAGL the 25 nearest
+// are kept for the angles (distances equal to 1.0E-5 A in search order), the
+// table holding them in search order. An atom whose type is not in the phase's type
 // table counts as having radii 0. Damaged input stays bounded: at most 64
 // cells either side along an axis, and an atom with a coordinate beyond 1.0E6
 // in magnitude (or not a number) takes no part. The variance is asked for

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <numeric>  // std::gcd
 #include <set>
+#include <unordered_map>
+
+#include "bondag/image_position.hpp"
 
 #include "cryst/space_group_symbol.hpp"  // classifySymbol
 #include "terminal/fortran_format.hpp"    // fmtI, trimRight
@@ -325,24 +329,85 @@ const std::string& labelOf(const std::vector<std::string>& labels, int atom) {
 
 const char* flag(bool publish) { return publish ? "yes" : "no"; }
 
-void writeBonds(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
-                const PhaseGeometry& geometry, GeomCifBlock& result) {
-  bool any = false;
+// Distances of one bond seen from its two ends differ by rounding only; a
+// quick test before the operations are tried.
+constexpr float kSameDistance = 1.0e-3f;
+
+// The reason, at the top of a block, that its distances and angles have no s.u.s.
+constexpr std::string_view kCellOnlyComment =
+    "# No covariance file was used: the atom coordinates carried no uncertainties\n"
+    "# into the geometry, so distances and angles are given without s.u.s (those\n"
+    "# of the cell constants alone would understate them).\n";
+
+// One row of the distance loops: the first line of a bond or contact, with
+// what the lines that are the same one seen from the other end add.
+struct DistanceRow {
+  const GeomBond* line;
+  std::string code;
+  bool kept;
+  bool publish;
+};
+
+// The rows of the distance lines in listing order, each bond once; lines
+// without a symmetry code are counted and left out.
+std::vector<DistanceRow> distanceRows(const PhaseModel& phase, const std::vector<std::string>& labels,
+                                      const PhaseGeometry& geometry, GeomCifBlock& result) {
+  std::vector<DistanceRow> rows;
+  // Rows by (central atom, neighbour atom), for the look-up from the other end.
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byAtoms;
+  auto atomsKey = [](int central, int neighbour) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(central)) << 32) |
+           static_cast<std::uint32_t>(neighbour);
+  };
   for (const GeomBond& bond : geometry.bonds) {
-    const std::string& label1 = labelOf(labels, bond.central);
-    const std::string& label2 = labelOf(labels, bond.neighbour.atom);
-    if (label1.empty() || label2.empty()) continue;  // a Fourier peak
-    const std::string code = siteSymmetryCode(phase.spaceGroup, bond.neighbour.operatorCode, bond.neighbour.translation);
+    if (labelOf(labels, bond.central).empty() || labelOf(labels, bond.neighbour.atom).empty()) continue;  // a peak
+    std::string code = siteSymmetryCode(phase.spaceGroup, bond.neighbour.operatorCode, bond.neighbour.translation);
     if (code.empty()) {
       ++result.bondsLeftOut;
       continue;
     }
-    if (!any)
-      block.loop({"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_distance",
-                  "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"});
-    any = true;
-    block.row({cifValue(label1), cifValue(label2), cifNumber(bond.distance, bond.sigma, kDistanceEsd), code,
-               flag(bond.publish)});
+    bool merged = false;
+    if (const auto other = byAtoms.find(atomsKey(bond.neighbour.atom, bond.central)); other != byAtoms.end())
+      for (std::size_t index : other->second) {
+        DistanceRow& row = rows[index];
+        if (!sameBondFromOtherEnd(phase, *row.line, bond)) continue;
+        row.kept = row.kept || bond.kept;
+        row.publish = row.publish || bond.publish;
+        merged = true;
+        break;
+      }
+    if (merged) continue;
+    byAtoms[atomsKey(bond.central, bond.neighbour.atom)].push_back(rows.size());
+    rows.push_back({&bond, std::move(code), bond.kept, bond.publish});
+  }
+  return rows;
+}
+
+// _geom_bond for the rows with a kept neighbour, _geom_contact_ for the rest.
+void writeDistances(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                    const PhaseGeometry& geometry, GeomCifBlock& result) {
+  const std::vector<DistanceRow> rows = distanceRows(phase, labels, geometry, result);
+  for (const bool bonds : {true, false}) {
+    bool any = false;
+    for (const DistanceRow& row : rows) {
+      if (row.kept != bonds) continue;
+      if (!any && bonds)
+        block.loop({"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_distance",
+                    "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"});
+      if (!any && !bonds)
+        block.loop({"_geom_contact_atom_site_label_1", "_geom_contact_atom_site_label_2", "_geom_contact_distance",
+                    "_geom_contact_site_symmetry_1", "_geom_contact_site_symmetry_2", "_geom_contact_publ_flag"});
+      any = true;
+      const GeomBond& line = *row.line;
+      const std::string label1 = cifValue(labelOf(labels, line.central));
+      const std::string label2 = cifValue(labelOf(labels, line.neighbour.atom));
+      const std::string distance =
+          cifNumber(line.distance, geometry.cellOnlyUncertainties ? 0.0f : line.sigma, kDistanceEsd);
+      if (bonds)
+        block.row({label1, label2, distance, row.code, flag(row.publish)});
+      else
+        block.row({label1, label2, distance, ".", row.code, flag(row.publish)});
+    }
   }
 }
 
@@ -365,7 +430,8 @@ void writeAngles(BlockWriter& block, const PhaseModel& phase, const std::vector<
                   "_geom_angle", "_geom_angle_site_symmetry_1", "_geom_angle_site_symmetry_3",
                   "_geom_angle_publ_flag"});
     any = true;
-    block.row({cifValue(label1), cifValue(label2), cifValue(label3), cifNumber(angle.degrees, angle.sigma, kAngleEsd),
+    const float sigma = geometry.cellOnlyUncertainties ? 0.0f : angle.sigma;
+    block.row({cifValue(label1), cifValue(label2), cifValue(label3), cifNumber(angle.degrees, sigma, kAngleEsd),
                code1, code3, flag(angle.publish)});
   }
 }
@@ -376,7 +442,33 @@ void writeAngles(BlockWriter& block, const PhaseModel& phase, const std::vector<
 
 void PhaseGeometry::addDistance(int central, const FoundDistance& found, bool publish) {
   bonds.push_back({central, {found.neighbourAtom, found.operatorCode, found.translation}, found.distance, found.sigma,
-                   publish});
+                   publish, found.kept});
+}
+
+bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, const GeomBond& later) {
+  if (earlier.central != later.neighbour.atom || later.central != earlier.neighbour.atom) return false;
+  if (!(std::fabs(earlier.distance - later.distance) <= kSameDistance)) return false;
+  const SpaceGroupInfo& group = phase.spaceGroup;
+  auto siteOf = [&phase](int atom) { return positionOf(phase.atoms[static_cast<std::size_t>(atom - 1)].xyz); };
+  const Position earlierCentral = siteOf(earlier.central), laterCentral = siteOf(later.central);
+  const Position earlierNeighbour =
+      imagePosition(group, siteOf(earlier.neighbour.atom), earlier.neighbour.operatorCode, earlier.neighbour.translation);
+  const Position laterNeighbour =
+      imagePosition(group, siteOf(later.neighbour.atom), later.neighbour.operatorCode, later.neighbour.translation);
+  constexpr std::array<int, 3> kNoTranslation{0, 0, 0};
+  for (int c = 0; c < group.centringCount; ++c)
+    for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
+      for (int k = 1; k <= group.operatorCount; ++k) {
+        const int code = sign * (100 * c + k);
+        // The lattice translation that takes the earlier central atom onto the later neighbour.
+        Position moved = imagePosition(group, earlierCentral, code, kNoTranslation);
+        std::array<int, 3> lattice{};
+        for (int i = 0; i < 3; ++i) lattice[i] = static_cast<int>(std::lround(laterNeighbour[i] - moved[i]));
+        for (int i = 0; i < 3; ++i) moved[i] += lattice[i];
+        if (!samePosition(moved, laterNeighbour)) continue;
+        if (samePosition(imagePosition(group, earlierNeighbour, code, lattice), laterCentral)) return true;
+      }
+  return false;
 }
 
 void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish) {
@@ -523,6 +615,7 @@ GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, cons
   GeomCifBlock result;
   BlockWriter block;
   block.text = "\n" + blockName(experimentName, phaseNumber) + "\n";
+  if (geometry.cellOnlyUncertainties) block.text += kCellOnlyComment;
   const std::string_view phaseName = trimmed(trimRight(phase.name));
   if (!phaseName.empty()) block.item("_pd_phase_name", cifValue(phaseName));
   writeCell(block, phase);
@@ -532,7 +625,7 @@ GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, cons
     writeAtomSites(block, phase, labels, compactAtomRecords);
     if (!compactAtomRecords) writeAnisotropic(block, phase, labels);
   }
-  writeBonds(block, phase, labels, geometry, result);
+  writeDistances(block, phase, labels, geometry, result);
   writeAngles(block, phase, labels, geometry, result);
   result.text = std::move(block.text);
   return result;

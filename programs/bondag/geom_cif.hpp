@@ -29,6 +29,7 @@ struct GeomBond {
   GeomSite neighbour;
   float distance = 0.0f, sigma = 0.0f;
   bool publish = false;  // flagged "Y" in this run's publication file
+  bool kept = false;     // a neighbour kept for the angles (within DAGL, among the 25 nearest)
 };
 
 // One angle line: atom 1 - central atom - atom 3.
@@ -42,8 +43,11 @@ struct GeomAngle {
 
 // The distances and angles of one phase, in listing order.
 struct PhaseGeometry {
-  std::vector<GeomBond> bonds;
+  std::vector<GeomBond> bonds;  // every distance line, bond or not
   std::vector<GeomAngle> angles;
+  // No covariance file was used: the s.u.s come from the cell alone and the
+  // block gives the distances and angles without them.
+  bool cellOnlyUncertainties = false;
 
   void addDistance(int central, const FoundDistance& found, bool publish);
   // The angle between the kept neighbours angle.first and angle.second.
@@ -58,7 +62,8 @@ struct PhaseGeometry {
 struct GeomCifBlock {
   std::string text;
   // Left out because a cell translation lies outside -4..4 (a symmetry code
-  // n_klm has one digit per axis): distances, and angles with such a neighbour.
+  // n_klm has one digit per axis): distance lines, and angles with such a
+  // neighbour.
   int bondsLeftOut = 0;
   int anglesLeftOut = 0;
 };
@@ -70,6 +75,14 @@ struct GeomCifBlock {
 // distance or angle that involves one are left out: they are not atoms of the
 // model. An atom is isotropic when its flags begin with "I", and every atom
 // of a phase in compact atom records (which hold only Uiso) is.
+//
+// Each bond and contact is written once: a distance line that is an earlier
+// line's bond seen from its other end (the neighbour's list holding the
+// central atom at a position that some operation of the group maps, with the
+// earlier pair, onto this pair, ends exchanged) adds its publication flag and
+// its being kept to that earlier line's row (the first such) and is not
+// written. A row goes to _geom_bond when one of its lines is a kept
+// neighbour, else to _geom_contact_.
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
                           const PhaseGeometry& geometry, bool compactAtomRecords = false);
 
@@ -90,6 +103,15 @@ std::string geomCifPath(std::string_view baseName);
 // origin elsewhere (origin choice 1, where a site of higher symmetry than the
 // inversion centre exists; the interpreter puts the inversion at the origin).
 std::string hermannMauguinAlt(const SpaceGroupInfo& group);
+
+// Whether distance line `later` is distance line `earlier` seen from its other
+// end: the later line's central atom is the earlier one's neighbour and the
+// other way round, and an operation of the group (with a lattice translation)
+// takes the earlier central atom onto the later neighbour position and the
+// earlier neighbour position onto the later central atom (positions equal
+// within 0.0002 in each fractional coordinate). Both operator codes must name
+// operations of the group.
+bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, const GeomBond& later);
 
 // The operation that operator code names, as the distance search applies it:
 // +-(R*x + t) + c, translations added up but not reduced, e.g. "-x+1/2,y,-z".

@@ -87,40 +87,120 @@ TEST(BondAngles, PairsInTableOrder) {
   }
 }
 
-// The central atom on an inversion centre with one neighbour and its inverted
-// image: 180 degrees, the cosine clamped to -1 and the uncertainty the
-// cosine's in degrees. Angles of 0.5 and 1 degree from linear: the first
-// within the near-linear band (no 1/sin theta), the second outside it.
-TEST(BondAngles, LinearAndNearLinearAngles) {
+// Fractional coordinates of the point `length` angstrom from `from` along
+// the Cartesian direction (cos t, sin t cos w, sin t sin w), in the phase's
+// Cartesian frame (x = X A^-1).
+Vec3 pointAt(const PhaseModel& phase, const Vec3& from, float length, double t, double w) {
+  const double direction[3] = {std::cos(t), std::sin(t) * std::cos(w), std::sin(t) * std::sin(w)};
+  Vec3 x = from;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      x[j] += static_cast<float>(length * direction[i] * phase.cell.toFractional[i][j]);
+  return x;
+}
+
+constexpr double kRadians = 0.017453292519943295;
+
+// Angles within about 0.8 degrees of 0 or 180: the value in double
+// precision from the bond vectors, and the uncertainty against numerical
+// differentiation of the angle through a full covariance of cell and
+// coordinates (every coordinate refined). Exactly linear by symmetry: 180 and
+// no uncertainty, as the numerical derivatives say (the angle is at its
+// maximum whatever moves). The single-precision arccosine printed 179.97 for
+// the inversion case and the cosine's uncertainty without 1/sin theta made
+// the others a hundredfold too small.
+TEST(BondAngles, NearLinearAnglesFromTheBondVectors) {
+  struct Case {
+    const char* what;
+    const char* symbol;
+    Vec3 lengths, angles;
+    double bend;             // degrees from linear (180 - theta), or theta itself when `narrow`
+    bool narrow;             // theta near 0
+    bool linearBySymmetry;  // atom 2 and its image by operator -1 or 2 (P 1 2 1)
+  };
+  const Case cases[] = {
+      {"inversion centre", "P -1", {5.3f, 6.2f, 4.9f}, {78.0f, 97.0f, 104.0f}, 0.0, false, true},
+      {"inversion centre, larger cell", "P -1", {9.83f, 10.31f, 11.72f}, {81.3f, 77.9f, 66.4f}, 0.0, false, true},
+      {"2-fold axis", "P 1 2 1", {5.1f, 6.3f, 7.2f}, {90.0f, 104.0f, 90.0f}, 0.0, false, true},
+      {"179.6 degrees", "P 1", {8.3f, 9.2f, 7.9f}, {78.0f, 97.0f, 104.0f}, 0.4, false, false},
+      {"179.99 degrees", "P 1", {8.3f, 9.2f, 7.9f}, {78.0f, 97.0f, 104.0f}, 0.01, false, false},
+      {"0.3 degrees", "P 1", {8.3f, 9.2f, 7.9f}, {78.0f, 97.0f, 104.0f}, 0.3, true, false},
+  };
+  std::mt19937 random(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<AtomSpec> atoms;
+    if (std::string(c.symbol) == "P 1 2 1") {
+      // On the 2-fold axis along b; atom 2 at the same y: its image lies opposite.
+      atoms = {{{0.0f, 0.27f, 0.0f}, 1, {1, 2, 3}}, {{0.21f, 0.27f, 0.13f}, 1, {4, 5, 6}}};
+    } else if (c.lengths[0] > 9.0f) {
+      // An iron atom on the inversion centre with a nitrogen 2.0 A away.
+      atoms = {{{0.5f, 0.5f, 0.5f}, 1, {1, 2, 3}}, {{0.3442f, 0.6599f, 0.418f}, 1, {4, 5, 6}}};
+    } else if (c.linearBySymmetry) {
+      atoms = {{{0.5f, 0.5f, 0.5f}, 1, {1, 2, 3}}, {{0.63f, 0.41f, 0.57f}, 1, {4, 5, 6}}};
+    } else {
+      atoms = {{{0.31f, 0.27f, 0.42f}, 1, {1, 2, 3}}, {{}, 1, {4, 5, 6}}, {{}, 1, {7, 8, 9}}};
+    }
+    PhaseModel phase = makePhase(c.symbol, c.lengths, c.angles, {{1.0f, 1.0f}}, atoms);
+    if (!c.linearBySymmetry) {
+      const double first = 0.7, turn = (c.narrow ? c.bend : 180.0 - c.bend) * kRadians;
+      phase.atoms[1].xyz = pointAt(phase, phase.atoms[0].xyz, 1.5f, first, 0.4);
+      phase.atoms[2].xyz = pointAt(phase, phase.atoms[0].xyz, c.narrow ? 2.3f : 1.7f, first + turn, 0.4);
+    }
+    const DenseCovariance covariance = randomCovarianceFor(phase, random);
+    const DistAngleControl control = cutoffs(2.5f, 2.5f);
+    const PhaseImages images = buildPhaseImages(phase, control);
+    const CentralAtomDistances found = findDistances(phase, images, control, 1, covariance.function());
+    const std::vector<BondAngle> angles = computeAngles(phase, images, found.neighbours, covariance.function());
+    const double target = c.narrow ? c.bend : 180.0 - c.bend;
+    const BondAngle* chosen = nullptr;
+    double chosenReference = 0.0;
+    for (const BondAngle& angle : angles) {
+      const ImageRef first = refOf(found.neighbours.entries[angle.first]);
+      const ImageRef second = refOf(found.neighbours.entries[angle.second]);
+      const double reference = referenceAngleByVectors(phase, phaseParameters(phase), 0, first, second) * kDegrees;
+      if (std::fabs(reference - target) < 0.05 && (!chosen || std::fabs(reference - target) < std::fabs(chosenReference - target))) {
+        chosen = &angle;
+        chosenReference = reference;
+      }
+    }
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_GE(std::fabs(chosen->cosine), 0.9999f);
+    const ImageRef first = refOf(found.neighbours.entries[chosen->first]);
+    const ImageRef second = refOf(found.neighbours.entries[chosen->second]);
+    auto theta = [&](const std::vector<double>& p) { return referenceAngleByVectors(phase, p, 0, first, second); };
+    const double sigma = propagatedSigma(phase, covariance, theta) * kDegrees;
+    if (c.linearBySymmetry) {
+      EXPECT_EQ(chosen->degrees, 180.0f);
+      EXPECT_EQ(chosen->sigma, 0.0f);
+      EXPECT_LT(sigma, 1e-6);
+    } else {
+      EXPECT_NEAR(chosen->degrees, chosenReference, 2e-5);
+      EXPECT_GT(sigma, 0.01);
+      EXPECT_NEAR(chosen->sigma, sigma, 1e-3 * sigma);
+    }
+  }
+}
+
+// Outside the band the arithmetic is the single-precision one: the cosine's
+// uncertainty divided by sin theta, 1 degree from linear.
+TEST(BondAngles, OneDegreeFromLinearKeepsTheCosineRule) {
   constexpr float kVariance = 4.0e-6f;
   const GradientVariance fixed = [](std::span<const float>, std::span<const int>) { return kVariance; };
-  struct Case {
-    float bend;  // degrees away from linear
-    bool nearLinear;
-  };
-  for (const Case& c : {Case{0.0f, true}, Case{0.5f, true}, Case{1.0f, false}}) {
-    SCOPED_TRACE(c.bend);
-    // Neighbours at 1.5 A along +-a (the second turned by `bend` in the a-b plane).
-    const float turn = c.bend * 0.017453292f;
-    const PhaseModel phase =
-        makePhase("P -1", {10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}},
-                  {{{0.0f, 0.0f, 0.0f}}, {{0.15f, 0.0f, 0.0f}}, {{-0.15f * std::cos(turn), 0.15f * std::sin(turn), 0.0f}}});
-    const DistAngleControl control = cutoffs(2.0f, 2.0f);
-    const PhaseImages images = buildPhaseImages(phase, control);
-    const CentralAtomDistances found = findDistances(phase, images, control, 1, {});
-    // Neighbours: atom 2 (+), atom 2 inverted (-), atom 3 (+), atom 3 inverted (-).
-    ASSERT_EQ(found.neighbours.count(), 4);
-    const std::vector<BondAngle> angles = computeAngles(phase, images, found.neighbours, fixed);
-    const BondAngle& linear = angles[0];  // atom 2 and its own inverted image
-    EXPECT_EQ(linear.cosine, -1.0f);
-    EXPECT_NEAR(linear.degrees, 180.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(linear.sigma, std::sqrt(kVariance) * 57.295776f);
-    const BondAngle& bent = angles[1];  // atom 2 and atom 3
-    EXPECT_NEAR(bent.degrees, 180.0f - c.bend, 0.02f);  // arccos near -1 in single precision
-    const float expected = c.nearLinear ? std::sqrt(kVariance) * 57.295776f
-                                        : std::sqrt(kVariance / (1.0f - bent.cosine * bent.cosine)) * 57.295776f;
-    EXPECT_NEAR(bent.sigma, expected, 1e-4f * expected);
-  }
+  const float turn = 1.0f * 0.017453292f;
+  const PhaseModel phase =
+      makePhase("P 1", {10.0f, 10.0f, 10.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}},
+                {{{0.0f, 0.0f, 0.0f}}, {{0.15f, 0.0f, 0.0f}}, {{-0.15f * std::cos(turn), 0.15f * std::sin(turn), 0.0f}}});
+  const DistAngleControl control = cutoffs(2.0f, 2.0f);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  const CentralAtomDistances found = findDistances(phase, images, control, 1, {});
+  ASSERT_EQ(found.neighbours.count(), 2);
+  const std::vector<BondAngle> angles = computeAngles(phase, images, found.neighbours, fixed);
+  ASSERT_EQ(angles.size(), 1u);
+  const BondAngle& bent = angles[0];
+  ASSERT_LT(std::fabs(bent.cosine), 0.9999f);
+  EXPECT_EQ(bent.degrees, static_cast<float>(std::acos(static_cast<double>(bent.cosine))) * 57.295776f);
+  EXPECT_FLOAT_EQ(bent.sigma, std::sqrt(kVariance / (1.0f - bent.cosine * bent.cosine)) * 57.295776f);
 }
 
 // Two neighbours at the same place: 0 degrees, no failure; a negative

@@ -147,7 +147,7 @@ TEST(PhaseTables, RadiiTableAndLatticeBlock) {
 TEST(FixedLines, MessagesAndRunLines) {
   EXPECT_EQ(negativeVarianceLine(2, 11), " Negative SIGMA**2 for atoms  2 11");
   EXPECT_EQ(neighbourLimitLines(), (std::vector<std::string>{" **** More than 24 Interatomic distances found ****",
-                                                             " Angles will be calculated between the first 25"}));
+                                                             " Angles will be calculated between the nearest 25"}));
   const std::string value = "  Cycle  12 run on Fri Dec 11 05:51:43 2026    12   0.12345E+03 trailing";
   EXPECT_EQ(lsqRunLines(value),
             (std::vector<std::string>{" LSQREF was run   Cycle  12 run on Fri Dec 11 05:51:43 2026    12 ", ""}));

@@ -2,25 +2,35 @@
 """Checks BONDAG's geometry CIFs (NAME_geom.cif) independently of BONDAG.
 
 Every file must parse with gemmi's CIF reader. In every data block, every bond
-and angle is recomputed from the block's own cell, atom sites, symmetry
-operations and site-symmetry codes (n_klm: operation n, then the translation
-k-5, l-5, m-5) and compared with the listed value: within 2e-4 A or the
-printed s.u., whichever is larger; angles within 0.02 deg or the s.u., and
-0.25 deg within 1 deg of 0 or 180 (coordinates in the CIF are rounded to their
-s.u.s). The symmetry loop must be a group whose operation 1 is the identity;
-where gemmi knows the H-M name, its operations must be the loop's (modulo
-whole cells); U_iso_or_equiv of an anisotropic atom must be its U_eq.
+(_geom_bond_), contact (_geom_contact_) and angle is recomputed from the
+block's own cell, atom sites, symmetry operations and site-symmetry codes
+(n_klm: operation n, then the translation k-5, l-5, m-5) and compared with
+the listed value: within 2e-4 A or the printed s.u., whichever is larger;
+angles within 0.02 deg or the s.u., and 0.25 deg within 1 deg of 0 or 180
+(coordinates in the CIF are rounded to their s.u.s). No two distance rows may
+be one bond seen from its two ends (the second row's atoms those of the first
+exchanged, and an operation of the loop with a lattice translation taking the
+first pair of positions onto the second, ends exchanged). The symmetry loop
+must be a group whose operation 1 is the identity; where gemmi knows the H-M
+name, its operations must be the loop's (modulo whole cells);
+U_iso_or_equiv of an anisotropic atom must be its U_eq.
 
 Options:
   --names               every H-M name must be known to gemmi
   --allow-name NAME     an H-M name that may be unknown to gemmi or mean other
                         operations (a setting the interpreter places at another
                         origin than the Tables); may be repeated
-  --publication FILE    the run's publication file: each block's bonds and
-                        angles must be its distance and angle lines of that
-                        phase, in order, less the lines that involve a Fourier
-                        peak or a translation outside -4..4, with the same
-                        values and publ_flag yes exactly where the flag is Y
+  --publication FILE    the run's publication file: each block's bond and
+                        contact rows must be its distance lines of that phase
+                        and its angles its angle lines, in order, less the
+                        lines that involve a Fourier peak or a translation
+                        outside -4..4, with the same values and publ_flag yes
+                        exactly where the flag is Y; a distance line that is
+                        an earlier row's bond seen from its other end has no
+                        row of its own but its flag counts in that row (the
+                        first such), and every other line has exactly one; a
+                        line whose neighbour takes part in an angle of its
+                        central atom is in the bond loop, not the contacts
 
 Usage: check_geom_cif.py [--names] [--allow-name NAME] [--publication NAME.BONDAG] FILE.cif ...
 Exit status 0 when everything holds, 1 otherwise (the faults are listed).
@@ -182,25 +192,72 @@ def check_equivalent_u(where, block, cell, faults):
             faults.add(where, "U_eq of %s is %s, recomputed %.6f" % (label, listed[label], ueq))
 
 
+SAME_POSITION = 1e-3  # CIF coordinates are rounded to their s.u.s
+BOND_TAGS = ("atom_site_label_1", "atom_site_label_2", "distance", "site_symmetry_2", "publ_flag")
+CONTACT_TAGS = ("atom_site_label_1", "atom_site_label_2", "distance", "site_symmetry_1", "site_symmetry_2",
+                "publ_flag")
+
+
+def distance_rows(block):
+    """Bond and contact rows as (loop, label 1, label 2, distance, code 1, code 2, flag)."""
+    rows = [("bond", l1, l2, text, ".", code, flag) for l1, l2, text, code, flag in
+            zip(*(column(block, "_geom_bond_" + tag) for tag in BOND_TAGS))]
+    rows += [("contact", l1, l2, text, code1, code2, flag) for l1, l2, text, code1, code2, flag in
+             zip(*(column(block, "_geom_contact_" + tag) for tag in CONTACT_TAGS))]
+    return rows
+
+
+def close(p, q):
+    return all(abs(p[i] - q[i]) < SAME_POSITION for i in range(3))
+
+
+def other_end(geometry, first, second):
+    """Whether distance `second` (label, code, label, code) is `first` seen from
+    its other end: labels exchanged and some operation h of the loop, with a
+    lattice translation, takes first's atom 1 onto second's atom 2 and first's
+    atom 2 onto second's atom 1."""
+    label1, code1, label2, code2 = first
+    if (second[0], second[2]) != (label2, label1):
+        return False
+    p1, q1 = geometry.position(label1, code1), geometry.position(label2, code2)
+    p2, q2 = geometry.position(second[0], second[1]), geometry.position(second[2], second[3])
+    for op in geometry.operations.values():
+        moved = op.apply_to_xyz(list(p1))
+        shift = [round(q2[i] - moved[i]) for i in range(3)]
+        if not close([moved[i] + shift[i] for i in range(3)], q2):
+            continue
+        image = op.apply_to_xyz(list(q1))
+        if close([image[i] + shift[i] for i in range(3)], p2):
+            return True
+    return False
+
+
 def angle_tolerance(value, su):
     near_linear = value < 1.0 or value > 179.0
     return max(LINEAR_ANGLE_TOLERANCE if near_linear else ANGLE_TOLERANCE, su)
 
 
 def check_geometry(where, block, geometry, faults):
-    bonds = list(zip(*(column(block, "_geom_bond_" + tag) for tag in
-                       ("atom_site_label_1", "atom_site_label_2", "distance", "site_symmetry_2", "publ_flag"))))
-    for label1, label2, text, code, flag in bonds:
+    bonds = distance_rows(block)
+    seen = {}  # (label 1, label 2) -> the rows so far, as (label, code, label, code)
+    for kind, label1, label2, text, code1, code2, flag in bonds:
         try:
             value, su, _ = number(text)
-            found = geometry.distance(geometry.position(label1, "."), geometry.position(label2, code))
+            found = geometry.distance(geometry.position(label1, code1), geometry.position(label2, code2))
         except (KeyError, ValueError) as error:
-            faults.add(where, "bond %s-%s %s: %s" % (label1, label2, code, error))
+            faults.add(where, "%s %s-%s %s: %s" % (kind, label1, label2, code2, error))
             continue
         if abs(found - value) > max(DISTANCE_TOLERANCE, su):
-            faults.add(where, "bond %s-%s %s is %s, recomputed %.5f" % (label1, label2, code, text, found))
+            faults.add(where, "%s %s-%s %s is %s, recomputed %.5f" % (kind, label1, label2, code2, text, found))
         if flag not in ("yes", "no"):
-            faults.add(where, "bond publ_flag %r" % flag)
+            faults.add(where, "%s publ_flag %r" % (kind, flag))
+        row = (label1, code1, label2, code2)
+        for earlier in seen.get((label2, label1), []):
+            if other_end(geometry, earlier, row):
+                faults.add(where, "%s %s-%s %s is the row %s-%s %s seen from its other end" %
+                           (kind, label1, label2, code2, earlier[0], earlier[2], earlier[3]))
+                break
+        seen.setdefault((label1, label2), []).append(row)
     angles = list(zip(*(column(block, "_geom_angle" + tag) for tag in
                         ("_atom_site_label_1", "_atom_site_label_2", "_atom_site_label_3", "",
                          "_site_symmetry_1", "_site_symmetry_3", "_publ_flag"))))
@@ -278,27 +335,85 @@ def writable(translation_code):
     return rest == 0
 
 
+def translations(translation_code):
+    """t1, t2, t3 of a translation code whose translations lie in -5..4."""
+    rest, t = translation_code - 555, []
+    for _ in range(3):
+        t.append((rest + 5) % 10 - 5)
+        rest = (rest - t[-1]) // 10
+    return t[2], t[1], t[0]
+
+
+def site_code(operator, translation_code, ids):
+    """The site-symmetry code of an operator code and a translation code; None
+    when the operator is not in the loop."""
+    if operator not in ids:
+        return None
+    t = translations(translation_code)
+    if ids[operator] == 1 and t == (0, 0, 0):
+        return "."
+    return "%d_%d%d%d" % ((ids[operator],) + tuple(5 + v for v in t))
+
+
 def same_value(cif_text, published):
     value, _, decimals = number(cif_text)
     return abs(value - published) <= 0.5 * 10.0 ** -decimals + 1e-5
 
 
-def check_publication(where, block, operations, order, lines, faults):
+def check_publication(where, block, operations, order, lines, geometry, faults):
     """The block's rows against the phase's publication lines."""
     distances, angles = lines
     sequence = {label: k + 1 for k, label in enumerate(order)}
+    label_of = {k + 1: label for k, label in enumerate(order)}
     atoms = len(order)  # Fourier peaks come last and are not in the CIF
     codes = operator_codes(operations) if operations else {}
+    ids = {operator: ident for ident, operator in codes.items()}
     expected = [d for d in distances if max(d[1][0], d[1][1]) <= atoms and writable(d[1][3])]
-    rows = list(zip(*(column(block, "_geom_bond_" + tag) for tag in
-                      ("atom_site_label_1", "atom_site_label_2", "distance", "site_symmetry_2", "publ_flag"))))
-    if len(rows) != len(expected):
-        faults.add(where, "%d bonds, the publication file has %d to write" % (len(rows), len(expected)))
-    for (label1, label2, text, code, flag), (pub_flag, numbers, value, _) in zip(rows, expected):
-        key = (sequence.get(label1), sequence.get(label2)) + symmetry_key(code, codes)
-        if key != numbers or not same_value(text, value) or (flag == "yes") != (pub_flag == "Y"):
-            faults.add(where, "bond %s %s %s %s %s against publication line %s %s %.5f" %
-                       (label1, label2, text, code, flag, pub_flag, numbers, value))
+    # Neighbours that take part in an angle: (central, atom, operator code, translation code).
+    in_angles = set()
+    for _, numbers, _, _ in angles:
+        in_angles.add((numbers[1], numbers[0], numbers[3], numbers[4]))
+        in_angles.add((numbers[1], numbers[2], numbers[5], numbers[6]))
+    rows = {"bond": [], "contact": []}
+    for row in distance_rows(block):
+        rows[row[0]].append(row)
+    next_row = {"bond": 0, "contact": 0}
+    written = []  # (kind, row, (label, code, label, code), flags of its lines, a line in an angle)
+    for pub_flag, numbers, value, _ in expected:
+        central, neighbour, operator, translation = numbers
+        code = site_code(operator, translation, ids)
+        line = (label_of[central], ".", label_of[neighbour], code)
+        text = "distance line %s %s %.5f" % (pub_flag, numbers, value)
+        if code is None:
+            faults.add(where, text + ": no site-symmetry code for its operator")
+            continue
+        angle = (central, neighbour, operator, translation) in in_angles
+        earlier = next((w for w in written if other_end(geometry, w[2], line)), None)
+        if earlier is not None:
+            earlier[3].append(pub_flag == "Y")
+            earlier[4].append(angle)
+            continue
+        for kind in ("bond", "contact"):
+            if next_row[kind] < len(rows[kind]):
+                row = rows[kind][next_row[kind]]
+                if (row[1], row[4], row[2], row[5]) == line:
+                    next_row[kind] += 1
+                    if not same_value(row[3], value):
+                        faults.add(where, "%s %s against %s" % (kind, " ".join(row[1:]), text))
+                    written.append((kind, row, line, [pub_flag == "Y"], [angle]))
+                    break
+        else:
+            faults.add(where, text + " is neither the next bond nor the next contact row, nor an earlier "
+                       "row seen from its other end")
+    for kind in ("bond", "contact"):
+        if next_row[kind] != len(rows[kind]):
+            faults.add(where, "%d %s rows, %d of them account for publication lines" %
+                       (len(rows[kind]), kind, next_row[kind]))
+    for kind, row, line, flags, in_angle in written:
+        if (row[6] == "yes") != any(flags):
+            faults.add(where, "%s %s: publ_flag %s, its lines flagged %s" % (kind, " ".join(row[1:]), row[6], flags))
+        if kind == "contact" and any(in_angle):
+            faults.add(where, "contact %s: a neighbour that takes part in an angle" % " ".join(row[1:]))
     expected = [a for a in angles if max(a[1][0], a[1][1], a[1][2]) <= atoms and writable(a[1][4]) and
                 writable(a[1][6])]
     rows = list(zip(*(column(block, "_geom_angle" + tag) for tag in
@@ -333,11 +448,12 @@ def check_block(path, block, options, publication, faults):
         structure = gemmi.make_small_structure_from_block(block)
         if len(structure.sites) != len(sites):
             faults.add(where, "gemmi reads %d sites of %d" % (len(structure.sites), len(sites)))
-    counts = check_geometry(where, block, Geometry(cell, operations, sites), faults)
+    geometry = Geometry(cell, operations, sites)
+    counts = check_geometry(where, block, geometry, faults)
     if publication is not None:
         match = re.search(r"_phase(\d+)$", block.name)
         lines = publication.get(int(match.group(1)), ([], [])) if match else ([], [])
-        check_publication(where, block, operations, order, lines, faults)
+        check_publication(where, block, operations, order, lines, geometry, faults)
     return counts
 
 
@@ -373,7 +489,7 @@ def main(arguments):
         print(fault)
     if len(faults.items) > 50:
         print("... and %d more" % (len(faults.items) - 50))
-    print("%d file(s), %d block(s), %d bonds, %d angles checked; %d fault(s)" %
+    print("%d file(s), %d block(s), %d distances, %d angles checked; %d fault(s)" %
           (len(paths), blocks, bonds, angles, len(faults.items)))
     return 1 if faults.items else 0
 

@@ -34,8 +34,21 @@ struct LiteralDistance {
   Vec3 position;
   float distance;
   bool kept;
-  bool tableWasFull;
+  bool beyondNearest;
 };
+
+// Of the distances within DAGL the 25 nearest are kept, equal ones (to
+// 1.0E-5 A) in search order; with 25 kept, every other line is starred.
+void keepNearest25(std::vector<LiteralDistance>& found, const std::vector<float>& dagl) {
+  std::vector<std::size_t> order;
+  for (std::size_t n = 0; n < found.size(); ++n)
+    if (found[n].distance <= dagl[n]) order.push_back(n);
+  auto steps = [&](std::size_t n) { return std::llround(found[n].distance * 1.0e5); };  // 1.0E-5 A
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return steps(p) < steps(q); });
+  if (order.size() > 25) order.resize(25);
+  for (std::size_t n : order) found[n].kept = true;
+  for (LiteralDistance& hit : found) hit.beyondNearest = order.size() == 25 && !hit.kept;
+}
 
 std::vector<LiteralDistance> literalSearch(const PhaseModel& phase, const DistAngleControl& control, int central) {
   std::vector<LiteralDistance> found;
@@ -45,7 +58,7 @@ std::vector<LiteralDistance> literalSearch(const PhaseModel& phase, const DistAn
   const CellMetric& cell = phase.cell;
   const float a = cell.lengths[0], b = cell.lengths[1], c = cell.lengths[2];
   const float ca = cell.angleCosines[0], cb = cell.angleCosines[1], cg = cell.angleCosines[2];
-  int kept = 0;
+  std::vector<float> daglOf;
   for (int j = 0; j < phase.atomCount(); ++j) {
     const AtomEntry& cj = phase.atoms[j];
     const AtomTypeData& tj = phase.types[cj.typeIndex - 1];
@@ -73,15 +86,12 @@ std::vector<LiteralDistance> literalSearch(const PhaseModel& phase, const DistAn
             const float d = float(std::sqrt(double(d1 * d1 + d2 * d2 + d3 * d3 +
                                                    2.0f * (d2 * d3 * ca + d1 * d3 * cb + d1 * d2 * cg))));
             if (!(d >= 0.0001f && d <= cutoff)) continue;
-            LiteralDistance hit{j + 1, list.codes[s], {t1, t2, t3}, shifted, d, false, kept >= 25};
-            if (d <= dagl && kept < 25) {
-              hit.kept = true;
-              ++kept;
-            }
-            found.push_back(hit);
+            found.push_back({j + 1, list.codes[s], {t1, t2, t3}, shifted, d, false, false});
+            daglOf.push_back(dagl);
           }
     }
   }
+  keepNearest25(found, daglOf);
   return found;
 }
 
@@ -104,7 +114,7 @@ void expectSameAsLiteral(const PhaseModel& phase, const DistAngleControl& contro
       EXPECT_EQ(f.position, e.position);
       EXPECT_EQ(f.distance, e.distance);  // bit for bit
       EXPECT_EQ(f.kept, e.kept);
-      EXPECT_EQ(f.tableWasFull, e.tableWasFull);
+      EXPECT_EQ(f.beyondNearest, e.beyondNearest);
       if (e.kept) {
         ASSERT_LT(keptSeen, got.neighbours.count());
         const NeighbourEntry& entry = got.neighbours.entries[keptSeen++];
@@ -388,27 +398,55 @@ TEST(DistanceSearch, CutoffsFromTheRadiiOfEachPair) {
   }
 }
 
-// The central atom surrounded by 30 atoms within DAGL: the first 25 found are
-// kept, every distance found after that carries the full-table flag, and the
-// table reports itself full.
-TEST(DistanceSearch, KeepsTheFirst25NeighboursAndFlagsTheRest) {
+// The central atom surrounded by 30 atoms within DAGL, found in search order
+// (atom order) but nearer the later they come, two of them at the same
+// distance on the 25th place, and one atom beyond DAGL: the 25 nearest are
+// kept (of the pair, the one found first), in search order in the table, and
+// every other line is starred, the one beyond DAGL too.
+TEST(DistanceSearch, KeepsThe25NearestNeighboursAndStarsTheRest) {
   std::vector<AtomSpec> atoms = {{{0.5f, 0.5f, 0.5f}}};
   for (int n = 0; n < 30; ++n) {
     const float angle = 0.2094395f * n;  // 30 directions round a circle
-    atoms.push_back({{0.5f + 0.1f * std::cos(angle), 0.5f + 0.1f * std::sin(angle), 0.5f + 0.002f * n}});
+    const float radius = 0.12f - 0.001f * n;  // 2.4 A down to 1.82 A
+    atoms.push_back({{0.5f + radius * std::cos(angle), 0.5f + radius * std::sin(angle), 0.5f}});
   }
+  // Atoms 6 and 7 (n = 4, 5) 2.31 A away along a and b, the same distance to
+  // the last bit: the 25th and 26th nearest.
+  atoms[5].xyz = {0.5f + 0.1155f, 0.5f, 0.5f};
+  atoms[6].xyz = {0.5f, 0.5f + 0.1155f, 0.5f};
+  atoms.push_back({{0.5f, 0.5f, 0.5f + 0.13f}});  // 2.6 A: listed, beyond DAGL
   const PhaseModel phase = makePhase("P 1", {20.0f, 20.0f, 20.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}}, atoms);
   const DistAngleControl control = cutoffs(3.0f, 2.5f);
   const PhaseImages images = buildPhaseImages(phase, control);
   const CentralAtomDistances result = findDistances(phase, images, control, 1, {});
-  ASSERT_EQ(result.distances.size(), 30u);
+  ASSERT_EQ(result.distances.size(), 31u);
+  ASSERT_EQ(result.distances[4].distance, result.distances[5].distance);
   EXPECT_EQ(result.neighbours.count(), 25);
   EXPECT_TRUE(result.neighbours.full());
-  for (int n = 0; n < 30; ++n) {
-    EXPECT_EQ(result.distances[n].neighbourAtom, n + 2);
-    EXPECT_EQ(result.distances[n].kept, n < 25) << n;
-    EXPECT_EQ(result.distances[n].tableWasFull, n >= 25) << n;
+  std::vector<int> keptAtoms;
+  for (int n = 0; n < 31; ++n) {
+    const FoundDistance& found = result.distances[n];
+    EXPECT_EQ(found.neighbourAtom, n + 2);
+    const bool nearest = n == 4 || (n >= 6 && n < 30);
+    EXPECT_EQ(found.kept, nearest) << n;
+    EXPECT_EQ(found.beyondNearest, !nearest) << n;
+    if (nearest) keptAtoms.push_back(n + 2);
   }
+  ASSERT_EQ(keptAtoms.size(), 25u);
+  for (int k = 0; k < 25; ++k) EXPECT_EQ(result.neighbours.entries[k].neighbourAtom, keptAtoms[k]) << k;
+}
+
+// Fewer than 25 within DAGL: all kept, no star even on the lines beyond DAGL.
+TEST(DistanceSearch, NoStarWithoutAFullTable) {
+  const PhaseModel phase = makePhase("P 1", {20.0f, 20.0f, 20.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}},
+                                     {{{0.5f, 0.5f, 0.5f}}, {{0.6f, 0.5f, 0.5f}}, {{0.5f, 0.5f, 0.63f}}});
+  const DistAngleControl control = cutoffs(3.0f, 2.5f);
+  const PhaseImages images = buildPhaseImages(phase, control);
+  const CentralAtomDistances result = findDistances(phase, images, control, 1, {});
+  ASSERT_EQ(result.distances.size(), 2u);
+  EXPECT_TRUE(result.distances[0].kept);
+  EXPECT_FALSE(result.distances[1].kept);
+  for (const FoundDistance& found : result.distances) EXPECT_FALSE(found.beyondNearest);
 }
 
 // An atom on a special position finds its own images but not itself; the

@@ -259,12 +259,16 @@ PhaseModel moleculePhase() {
 PhaseGeometry moleculeGeometry() {
   PhaseGeometry geometry;
   geometry.bonds = {
-      {1, {2, 1, {0, 0, 0}}, 2.6137f, 0.0222f, true},
-      {1, {3, -2, {-1, 1, 0}}, 2.9512f, 0.0031f, false},
-      {1, {1, 2, {0, -5, 1}}, 3.1f, 0.004f, false},  // translation beyond the codes
-      {1, {4, 1, {0, 0, 0}}, 1.2f, 0.0f, false},      // to the peak
-      {4, {1, 1, {0, 0, 0}}, 1.2f, 0.0f, false},      // from the peak
-      {2, {1, 1, {0, 0, 0}}, 2.6137f, 0.0222f, false},
+      {1, {2, 1, {0, 0, 0}}, 2.6137f, 0.0222f, true, true},
+      {1, {3, -2, {-1, 1, 0}}, 2.9512f, 0.0031f, false, false},  // beyond DAGL: a contact
+      {1, {1, 2, {0, -5, 1}}, 3.1f, 0.004f, false, false},       // translation beyond the codes
+      {1, {4, 1, {0, 0, 0}}, 1.2f, 0.0f, false, true},           // to the peak
+      {4, {1, 1, {0, 0, 0}}, 1.2f, 0.0f, false, true},           // from the peak
+      {2, {1, 1, {0, 0, 0}}, 2.6137f, 0.0222f, false, true},     // C1-O1 from O1: left out, its flag "no"
+      // C1-N1 from N1 (on an inversion centre), at the position of the first
+      // line's C1 and at the inverted one: left out, the flag "yes" counts.
+      {3, {1, -2, {1, 1, 1}}, 2.9512f, 0.0031f, true, false},
+      {3, {1, 2, {-1, 0, 0}}, 2.9512f, 0.0031f, false, false},
   };
   geometry.angles = {
       {{2, 1, {0, 0, 0}}, 1, {3, -2, {-1, 1, 0}}, 112.71f, 1.83f, false},
@@ -325,8 +329,15 @@ _geom_bond_distance
 _geom_bond_site_symmetry_2
 _geom_bond_publ_flag
 C1 O1 2.614(22) . yes
-C1 N1 2.9512(31) 4_465 no
-O1 C1 2.614(22) . no
+
+loop_
+_geom_contact_atom_site_label_1
+_geom_contact_atom_site_label_2
+_geom_contact_distance
+_geom_contact_site_symmetry_1
+_geom_contact_site_symmetry_2
+_geom_contact_publ_flag
+C1 N1 2.9512(31) . 4_465 yes
 
 loop_
 _geom_angle_atom_site_label_1
@@ -347,6 +358,43 @@ TEST(GeomCifBlock, WholeBlockOfAPhase) {
   EXPECT_EQ(block.anglesLeftOut, 1);
   expectNoEmptyLoop(block.text);
   EXPECT_EQ(geomCifLeftOutLine(block), " Not in the CIF (a cell translation outside -4..4):     1 distances,      1 angles");
+}
+
+// Without a covariance file: the reason at the top of the block, the
+// distances and angles without s.u.s; the cell and the atom sites keep theirs.
+TEST(GeomCifBlock, CellOnlyUncertaintiesAreNotWritten) {
+  PhaseGeometry geometry = moleculeGeometry();
+  geometry.cellOnlyUncertainties = true;
+  const std::string text = geomCifBlock("TEST", 1, moleculePhase(), geometry).text;
+  const std::string top = "\ndata_TEST_phase1\n# No covariance file was used: the atom coordinates carried no uncertainties\n";
+  EXPECT_EQ(text.substr(0, top.size()), top);
+  for (const char* row : {"\n_cell_length_a                    7.1234(11)\n", "\nC1 C 0.2292(21) ",
+                          "\nC1 O1 2.61370 . yes\n", "\nC1 N1 2.95120 . 4_465 yes\n",
+                          "\nO1 C1 N1 112.710 . 4_465 no\n", "\nN1 O1 N1 180.000 . 3_655 yes\n"})
+    EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+}
+
+// A distance line against an earlier one seen from its other end, in the
+// P 21/c molecule (N1 on the inversion centre at 0, 1/2, 1/2).
+TEST(GeomCifBlock, SameBondFromTheOtherEnd) {
+  struct Case {
+    GeomBond earlier, later;
+    bool same;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{1, {2, 1, {0, 0, 0}}, 2.0f}, {2, {1, 1, {0, 0, 0}}, 2.0f}, true, "both atoms as stored"},
+      {{1, {3, -2, {-1, 1, 0}}, 2.0f}, {3, {1, -2, {1, 1, 1}}, 2.0f}, true, "the glide's inverse, other cell"},
+      {{1, {3, -2, {-1, 1, 0}}, 2.0f}, {3, {1, 2, {-1, 0, 0}}, 2.0f}, true, "and inverted through N1"},
+      {{1, {3, -2, {-1, 1, 0}}, 2.0f}, {3, {1, -2, {1, 1, 0}}, 2.0f}, false, "a cell too few"},
+      {{1, {2, 1, {0, 0, 0}}, 2.0f}, {2, {1, -1, {1, 1, 0}}, 2.0f}, false, "another C1 image"},
+      {{1, {2, 1, {0, 0, 0}}, 2.0f}, {1, {2, 1, {0, 0, 0}}, 2.0f}, false, "the same end"},
+      {{1, {2, 1, {0, 0, 0}}, 2.0f}, {2, {1, 1, {0, 0, 0}}, 2.1f}, false, "another distance"},
+      {{2, {2, 2, {0, 0, 0}}, 2.0f}, {2, {2, 2, {0, -1, 0}}, 2.0f}, true, "O1 to its screw image and back"},
+      {{2, {2, 2, {0, 0, 0}}, 2.0f}, {2, {2, 2, {1, 0, 0}}, 2.0f}, false, "O1 to another screw image"},
+  };
+  const PhaseModel phase = moleculePhase();
+  for (const Case& c : cases) EXPECT_EQ(sameBondFromOtherEnd(phase, c.earlier, c.later), c.same) << c.why;
 }
 
 TEST(GeomCifBlock, NothingLeftOutGivesNoListingLine) {
@@ -376,7 +424,7 @@ TEST(GeomCifBlock, AtomLabelsAreUniqueTokens) {
     phase.atoms[k].uFlags = "I   ";
   }
   PhaseGeometry geometry;
-  geometry.bonds = {{2, {4, 1, {0, 0, 0}}, 2.0f, 0.0f, false}, {6, {3, 1, {0, 0, 0}}, 2.0f, 0.0f, false}};
+  geometry.bonds = {{2, {4, 1, {0, 0, 0}}, 2.0f, 0.0f, false, true}, {6, {3, 1, {0, 0, 0}}, 2.0f, 0.0f, false, true}};
   const std::string text = geomCifBlock("TEST", 2, phase, geometry).text;
   // O1 twice: the second becomes O1_2; the atom really named O1_2 then O1_2_6.
   for (const char* row : {"\nO1 ", "\nO1_2 ", "\natom3 ", "\n'_X' ", "\nC_2 ", "\nO1_2_6 ", "\nO1_2 '_X' 2.00000 . no\n",

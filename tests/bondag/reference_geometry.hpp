@@ -86,6 +86,38 @@ inline double referenceAngle(const PhaseModel& phase, const std::vector<double>&
   return std::acos(metricProduct(p, u, v) / std::sqrt(metricProduct(p, u, u) * metricProduct(p, v, v)));
 }
 
+// Angle at the central atom in radians, stable near 0 and 180 degrees:
+// atan2(|u x v|, u . v) with u and v in Cartesian coordinates, made from the
+// Cholesky factor R of the metric (G = R^T R, u = R f).
+inline double referenceAngleByVectors(const PhaseModel& phase, const std::vector<double>& p, int central,
+                                      const ImageRef& first, const ImageRef& second) {
+  const double g[3][3] = {{p[0] * p[0], p[0] * p[1] * p[5], p[0] * p[2] * p[4]},
+                          {p[0] * p[1] * p[5], p[1] * p[1], p[1] * p[2] * p[3]},
+                          {p[0] * p[2] * p[4], p[1] * p[2] * p[3], p[2] * p[2]}};
+  double r[3][3] = {};
+  for (int i = 0; i < 3; ++i) {
+    double diagonal = g[i][i];
+    for (int k = 0; k < i; ++k) diagonal -= r[k][i] * r[k][i];
+    r[i][i] = std::sqrt(diagonal);
+    for (int j = i + 1; j < 3; ++j) {
+      double sum = g[i][j];
+      for (int k = 0; k < i; ++k) sum -= r[k][i] * r[k][j];
+      r[i][j] = sum / r[i][i];
+    }
+  }
+  const auto x = centralOf(p, central);
+  const auto f = difference(imageOf(phase, p, first.atom, first.operatorCode, first.translation), x);
+  const auto h = difference(imageOf(phase, p, second.atom, second.operatorCode, second.translation), x);
+  std::array<double, 3> u{}, v{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) {
+      u[i] += r[i][j] * f[j];
+      v[i] += r[i][j] * h[j];
+    }
+  const std::array<double, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  return std::atan2(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), u[0] * v[0] + u[1] * v[1] + u[2] * v[2]);
+}
+
 // First-order standard uncertainty of f(p): numerical central differences and
 // the covariance of the parameters (cell block, then the atom coordinates by
 // their parameter codes; unrefined coordinates have none).

@@ -352,7 +352,7 @@ def main():
     write_case(root, "radii_cutoffs", "RUTILE", rutile)
 
     # One atom in a small primitive cubic cell with DMAX 5.2: 32 neighbours, the
-    # last six two cells away; 25 kept, the rest marked "*", 300 angles.
+    # last six two cells away; the 25 nearest kept, the rest marked "*", 300 angles.
     crowded = Experiment("Primitive cubic, more than 25 neighbours")
     crowded.atom_types([("CU", 1.3, 1.3)])
     crowded.phase(1, 1, "Simple cubic", (2.5, 2.5, 2.5), (90.0,) * 3, (0.001, 0.001, 0.001), None, "P m 3 m",
