@@ -64,6 +64,7 @@ void CopyExperiment(int expUnit, std::string_view disposition) {
     stopRun(" Run terminated in STRTRN", 1);
   };
 
+  const DirectoryLock lock(fileName);
   // Refused before anything is written: the old file must have a backup name.
   const bool keepOld = trimRight(disposition) != "DELETE";
   std::string backupName;

@@ -3,6 +3,7 @@
 #include "expwrite/experiment_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "terminal/run_stop.hpp"
+#include "terminal/signal_cleanup.hpp"  // removeOnSignal
 #include "terminal/unit_table.hpp"
 
 namespace {
@@ -21,6 +23,11 @@ namespace {
 bool exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
 // An fsync that fails with EINVAL names a file (or device, or directory) that
@@ -68,19 +75,24 @@ class ScratchFiles {
   void hold(const std::string& path, const std::string& note) {
     static const bool registered = std::atexit(removeUnfinished) == 0;
     (void)registered;
-    held_.emplace_back(path, note);
+    held_.push_back({path, note, removeOnSignal(path)});
   }
   void release(const std::string& path) {
     for (std::size_t i = 0; i < held_.size(); ++i)
-      if (held_[i].first == path) {
+      if (held_[i].path == path) {
+        releaseOnSignal(held_[i].signalSlot);
         held_.erase(held_.begin() + static_cast<long>(i));
         return;
       }
   }
 
  private:
+  struct Held {
+    std::string path, note;
+    int signalSlot;  // removed by a signal that ends the run, too
+  };
   static void removeUnfinished();
-  std::vector<std::pair<std::string, std::string>> held_;  // path, note
+  std::vector<Held> held_;
 };
 
 ScratchFiles& scratchFiles() {
@@ -89,9 +101,10 @@ ScratchFiles& scratchFiles() {
 }
 
 void ScratchFiles::removeUnfinished() {
-  for (const auto& [path, note] : scratchFiles().held_) {
-    std::remove(path.c_str());
-    if (!note.empty()) std::printf("%s\n", note.c_str());
+  for (const Held& file : scratchFiles().held_) {
+    std::remove(file.path.c_str());
+    releaseOnSignal(file.signalSlot);
+    if (!file.note.empty()) std::printf("%s\n", file.note.c_str());
   }
   scratchFiles().held_.clear();
   std::fflush(stdout);
@@ -137,9 +150,7 @@ int syncFile(const std::string& path) {
 }
 
 int syncDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  const int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return errno;
   const int error = flushDescriptor(fd);
   close(fd);
@@ -213,6 +224,17 @@ void stopUnflushed(const std::string& fileName, const std::string& backupName, i
                             ", but its directory cannot be flushed to the disk: " + std::strerror(flushError));
   unitTable().writeLine(UnitTable::kTerminalOut, " *** a power loss now may bring back the old " + fileName);
   stopRun(terminationText, 1);
+}
+
+DirectoryLock::DirectoryLock(const std::string& fileName)
+    : fd_(open(directoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) close(fd_);  // releases the lock
 }
 
 void holdScratchFile(const std::string& path, const std::string& note) { scratchFiles().hold(path, note); }

@@ -81,10 +81,28 @@ Replacement replaceDiscardingOld(const std::string& fileName, const std::string&
 [[noreturn]] void stopUnflushed(const std::string& fileName, const std::string& backupName, int flushError,
                                 std::string_view terminationText);
 
+// The lock of the experiment's directory, held by a job that rewrites an
+// experiment (upgrade, compact, repair) from before it writes its working copy
+// until the copy has taken the experiment's place: a second such job, in any
+// process, waits for it, so that two jobs never write one working copy
+// ("<name>.NEW") or backup. Released when destroyed, or when the process ends.
+// Where the file system has no locks the job runs unguarded.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& fileName);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Files under construction. A held file is removed, and the note written to
 // standard output, when the run ends before it is released, whatever ends it
-// (a stop, the input/output error report): no half-made copy or experiment is
-// left behind.
+// (a stop, the input/output error report; an interrupt, terminate or hang-up
+// signal removes it without the note): no half-made copy or experiment is
+// left behind. Only a kill that cannot be caught (SIGKILL) leaves it.
 void holdScratchFile(const std::string& path, const std::string& note);
 // The file is finished (or removed by its owner): nothing is done at the end.
 void releaseScratchFile(const std::string& path);

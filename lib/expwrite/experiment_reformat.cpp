@@ -66,6 +66,7 @@ int ReformatExperiment(const std::string& name) {
   const std::string fileName = name + ".EXP";
   const std::string convertedFrom = name + ".CRP";
   const std::string workName = name + ".NEW";
+  const DirectoryLock lock(fileName);
   std::string bytes;
   if (const int error = readWholeFile(fileName, bytes); error != 0) {
     say(" *** ERROR - " + fileName + " cannot be read: " + std::strerror(error));

@@ -353,6 +353,7 @@ int UpgradeExperimentFile(const std::string& fileName, int unit, int version) {
     return 1;
   };
 
+  const DirectoryLock lock(fileName);
   // Refused before anything is written: the old file must have a backup name.
   std::string backupName;
   if (nextBackupFileName(name, backupName) != 0) return fail(noBackupNumberLine(name));

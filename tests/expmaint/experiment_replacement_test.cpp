@@ -4,8 +4,11 @@
 // or without them; the new file is flushed to the disk before it is renamed,
 // the backup before the old file's name moves on, and the directory after.
 // The steps are the file-system calls of fileSystemCalls(), which these tests
-// replace: to count and check them, to fail the hard link, to kill the run.
+// replace: to count and check them, to fail the hard link, to kill the run. A
+// second job waits for the first.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@ namespace {
 // What the replaced calls do in the child process that runs a job.
 struct Injection {
   int killAtStep = 0;  // 0: never
+  int signal = SIGKILL;
   bool linkFails = false;
   std::string backup;  // the job's backup name, checked at the rename
   int steps = 0;
@@ -48,7 +52,7 @@ void trace(const std::string& line) {
 }
 
 void step() {
-  if (++injection.steps == injection.killAtStep) raise(SIGKILL);
+  if (++injection.steps == injection.killAtStep) raise(injection.signal);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -141,21 +145,23 @@ class ExperimentReplacementTest : public FixtureInstallationTest {
  protected:
   // Runs the job in a child process with the calls replaced; the child ends
   // with exit status 0, or by the kill.
-  void runJob(const Job& job, bool linkFails, int killAtStep) {
+  void runJob(const Job& job, bool linkFails, int killAtStep, int signal = SIGKILL) {
     for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
     if (!job.before.empty()) writeBytes("X.EXP", job.before);
     writeBytes("answers", job.answers);
     const auto child = [&] {
       if (!std::freopen("answers", "r", stdin) || !std::freopen("/dev/null", "w", stdout)) std::_Exit(8);
-      injection = Injection{killAtStep, linkFails, job.backup, 0, {}};
+      injection = Injection{killAtStep, signal, linkFails, job.backup, 0, {}};
       fileSystemCalls() = {tracedLink, tracedRename, tracedFsync};
       OpenExperiment experiment;
       experiment.expUnit = 11;
       STRTRN(job.program, job.mode, "", {"x"}, experiment, &experimentUpkeep());
       std::_Exit(0);
     };
-    if (killAtStep == 0) EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-    else EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGKILL), "");
+    if (killAtStep == 0)
+      EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    else
+      EXPECT_EXIT(child(), ::testing::KilledBySignal(signal), "");
   }
 
   static std::vector<std::string> traceLines() {
@@ -180,9 +186,9 @@ TEST_F(ExperimentReplacementTest, NewFileFlushedRenamedThenDirectoryFlushed) {
         if (steps[s].starts_with("rename ") && steps[s].find(" X.EXP ") != std::string::npos) renames.push_back(s);
       ASSERT_EQ(renames.size(), 1u) << ::testing::PrintToString(steps);
       EXPECT_EQ(steps[renames[0]], "rename X.NEW X.EXP flushed backup-kept");
-      EXPECT_TRUE(std::any_of(steps.begin() + static_cast<long>(renames[0]), steps.end(),
-                              [](const std::string& s) { return s.starts_with("fsync ."); }))
-          << ::testing::PrintToString(steps);
+      EXPECT_TRUE(std::any_of(steps.begin() + static_cast<long>(renames[0]), steps.end(), [](const std::string& s) {
+        return s.starts_with("fsync .");
+      })) << ::testing::PrintToString(steps);
       EXPECT_EQ(fileBytes(job.backup), job.before);
     }
   }
@@ -190,6 +196,7 @@ TEST_F(ExperimentReplacementTest, NewFileFlushedRenamedThenDirectoryFlushed) {
 
 // Killed before each step in turn: X.EXP is the old file until the rename and
 // the new one after it, and once it is the new one the backup holds the old.
+// A terminate signal removes the working copy too; SIGKILL cannot.
 TEST_F(ExperimentReplacementTest, KilledAtEveryStepTheExperimentIsWhole) {
   for (const Job& job : kJobs) {
     for (const bool linkFails : {false, true}) {
@@ -198,17 +205,50 @@ TEST_F(ExperimentReplacementTest, KilledAtEveryStepTheExperimentIsWhole) {
       const int stepCount = static_cast<int>(traceLines().size());
       ASSERT_NE(after, job.before) << job.what;
       for (int kill = 1; kill <= stepCount; ++kill) {
-        SCOPED_TRACE(std::string(job.what) + (linkFails ? ", without hard links" : "") + ", killed at step " +
-                     std::to_string(kill) + " of " + std::to_string(stepCount));
-        runJob(job, linkFails, kill);
-        ASSERT_TRUE(std::filesystem::exists("X.EXP"));
-        const std::string now = fileBytes("X.EXP");
-        EXPECT_TRUE(now == job.before || now == after);
-        if (now == after) {
-          EXPECT_EQ(fileBytes(job.backup), job.before);
+        for (const int signal : {SIGKILL, SIGTERM}) {
+          SCOPED_TRACE(std::string(job.what) + (linkFails ? ", without hard links" : "") + ", signal " +
+                       std::to_string(signal) + " at step " + std::to_string(kill) + " of " +
+                       std::to_string(stepCount));
+          runJob(job, linkFails, kill, signal);
+          ASSERT_TRUE(std::filesystem::exists("X.EXP"));
+          if (signal == SIGTERM) {
+            EXPECT_FALSE(std::filesystem::exists("X.NEW"));
+          }
+          const std::string now = fileBytes("X.EXP");
+          EXPECT_TRUE(now == job.before || now == after);
+          if (now == after) {
+            EXPECT_EQ(fileBytes(job.backup), job.before);
+          }
         }
       }
     }
+  }
+}
+
+// While another job holds the directory's lock, a job waits before it writes
+// anything (here until an alarm ends it): two jobs never share a working copy.
+TEST_F(ExperimentReplacementTest, SecondJobWaitsForTheFirst) {
+  for (const Job& job : kJobs) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+    writeBytes("X.EXP", job.before);
+    writeBytes("answers", job.answers);
+    const int directory = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(directory, LOCK_EX), 0);
+    EXPECT_EXIT(
+        {
+          if (!std::freopen("answers", "r", stdin) || !std::freopen("/dev/null", "w", stdout)) std::_Exit(8);
+          alarm(1);
+          OpenExperiment experiment;
+          experiment.expUnit = 11;
+          STRTRN(job.program, job.mode, "", {"x"}, experiment, &experimentUpkeep());
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGALRM), "")
+        << job.what;
+    close(directory);
+    EXPECT_EQ(fileBytes("X.EXP"), job.before) << job.what;
+    EXPECT_FALSE(std::filesystem::exists("X.NEW")) << job.what;
+    EXPECT_FALSE(std::filesystem::exists(job.backup)) << job.what;
   }
 }
 
