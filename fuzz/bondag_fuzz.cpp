@@ -74,7 +74,13 @@ double searchCandidates(const PhaseModel& phase, const DistAngleControl& control
 bool runsToTheEnd(const std::array<int, kPhaseSlots>& phaseTypes) {
   std::string value(kValueLength, ' ');
   if (expStore().read(kExpUnit, "  LSQR  RUN ", value) == 0) {
+    // The summary of the least-squares controls reads the histogram directory,
+    // whose count must be readable.
     float runValue = 0.0f;
+    int histograms = 0;
+    std::string count(kValueLength, ' ');
+    if (expStore().read(kExpUnit, " EXPR  NHST ", count) == 0 && parseHistogramCount(count, histograms) != 0)
+      return false;
     LsqControlsSummary summary;
     if (readRealField(value, Field{50, 15}, 0, runValue) != 0 || readLsqControls(kExpUnit, summary) != 0) return false;
   }
