@@ -39,7 +39,6 @@ PhaseModel emptyPhase(const char* symbol, Vec3 lengths, Vec3 angles) {
   cellToCartesian(lengths, angles, phase.cell.toCartesian, phase.cell.toFractional);
   for (int k = 0; k < 3; ++k) phase.cell.angleCosines[k] = cosDeg(angles[k]);
   phase.cell.lengthSigmas = {0.001f, 0.001f, 0.001f};
-  phase.generalMultiplicity = phase.spaceGroup.generalMultiplicity();
   return phase;
 }
 

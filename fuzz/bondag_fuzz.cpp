@@ -25,6 +25,8 @@
 #include "bondag/lsq_controls_summary.hpp"  // readLsqControls
 #include "expfile/directory_records.hpp"
 #include "expfile/exp_store.hpp"
+#include "expfile/experiment_name.hpp"  // experimentBaseName
+#include "expfile/record_keys.hpp"
 #include "phase/phase_reader.hpp"
 #include "terminal/fixed_field.hpp"  // readRealField
 #include "terminal/unit_table.hpp"
@@ -64,7 +66,7 @@ double searchCandidates(const PhaseModel& phase, const DistAngleControl& control
   if (!std::isfinite(cutoff)) return INFINITY;
   const std::array<int, 3> reach = translationReach(phase.cell.toFractional, cutoff);
   const double atoms = phase.atomCount();
-  const double images = atoms * std::max(phase.generalMultiplicity, 1);
+  const double images = atoms * std::max(phase.spaceGroup.generalMultiplicity(), 1);
   return atoms * images * (2.0 * reach[0] + 1) * (2.0 * reach[1] + 1) * (2.0 * reach[2] + 1);
 }
 
@@ -73,13 +75,13 @@ double searchCandidates(const PhaseModel& phase, const DistAngleControl& control
 // fault, and every search is bounded.
 bool runsToTheEnd(const std::array<int, kPhaseSlots>& phaseTypes) {
   std::string value(kValueLength, ' ');
-  if (expStore().read(kExpUnit, "  LSQR  RUN ", value) == 0) {
+  if (expStore().read(kExpUnit, kLeastSquaresRunKey, value) == 0) {
     // The summary of the least-squares controls reads the histogram directory,
     // whose count must be readable.
     float runValue = 0.0f;
     int histograms = 0;
     std::string count(kValueLength, ' ');
-    if (expStore().read(kExpUnit, " EXPR  NHST ", count) == 0 && parseHistogramCount(count, histograms) != 0)
+    if (expStore().read(kExpUnit, kHistogramCountKey, count) == 0 && parseHistogramCount(count, histograms) != 0)
       return false;
     LsqControlsSummary summary;
     if (readRealField(value, Field{50, 15}, 0, runValue) != 0 || readLsqControls(kExpUnit, summary) != 0) return false;
@@ -114,7 +116,7 @@ void runBondag(const std::array<int, kPhaseSlots>& phaseTypes) {
   run.listUnit = kListUnit;
   run.termUnit = UnitTable::kTerminalOut;
   run.experimentPath = kFile;
-  run.baseName = baseNameOf(kFile);
+  run.baseName = experimentBaseName(kFile);
   run.peakDistance.fill(0.0001f);
   run.phaseTypes = phaseTypes;
   readRunInputs(run);
@@ -137,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string value(kValueLength, ' ');
   std::array<int, kPhaseSlots> phaseTypes{};
   const bool phaseListReadable =
-      expStore().read(kExpUnit, " EXPR NPHAS ", value) != 0 || parsePhaseList(value, phaseTypes) == 0;
+      expStore().read(kExpUnit, kPhaseListKey, value) != 0 || parsePhaseList(value, phaseTypes) == 0;
   if (phaseListReadable && runsToTheEnd(phaseTypes)) runBondag(phaseTypes);
   expStore().close(kExpUnit);
   for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());

@@ -26,7 +26,7 @@ if [[ -n "${1:-}" ]]; then
     if [[ $target == upgrade_fuzz ]]; then
       files=("$top"/fuzz/seeds/upgrade_steps.txt "$top"/examples/expmaint/QUARTZ.EXP "$top"/tests/data/expmaint/cases/*/in/*.EXP)
     else
-      files=("$top"/examples/bondag/MINERALS.EXP "$top"/tests/data/bondag/cases/*/*.EXP)
+      files=("$top"/examples/bondag/MINERALS.EXP "$top"/tests/data/bondag/cases/*/in/*.EXP)
     fi
     for file in "${files[@]}"; do
       n=$((n + 1))

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "corpus_mutator.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -60,35 +62,16 @@ std::string seedFile(std::mt19937& random) {
   return framed(bigEndian, r1.data) + framed(bigEndian, r2.data) + framed(bigEndian, r3.data);
 }
 
-void mutate(std::string& bytes, std::mt19937& random) {
-  static const std::uint32_t kExtremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 46340, 0x00010000, 0x01000000};
-  const int edits = 1 + static_cast<int>(random() % 3);
-  for (int e = 0; e < edits && !bytes.empty(); ++e) {
-    const std::size_t at = random() % bytes.size();
-    switch (random() % 6) {
-      case 0: bytes[at] = static_cast<char>(random()); break;
-      case 1: bytes.resize(at); break;
-      case 2: bytes.insert(at, 1, static_cast<char>(random())); break;
-      case 3: {  // a word (a count, a marker, a key) set to an extreme value
-        const std::size_t word = at - at % 4;
-        const std::uint32_t value = kExtremes[random() % 8];
-        for (int i = 0; i < 4 && word + i < bytes.size(); ++i) bytes[word + i] = static_cast<char>(value >> (8 * i));
-        break;
-      }
-      case 4: bytes += bytes.substr(at); break;  // the tail repeated
-      case 5: bytes.erase(at, random() % 16); break;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int inputs = argc > 1 ? std::atoi(argv[1]) : 1000;
-  std::mt19937 random(4404);
+  // Counts, markers and keys are 4-byte words: extreme values reach them.
+  CorpusMutator mutator(4404, {.edits = kFlipByte | kCut | kInsertByte | kExtremeWord | kRepeatTail | kEraseRun,
+                                .minEdits = 1, .maxEdits = 3});
   for (int i = 0; i < inputs; ++i) {
-    std::string file = seedFile(random);
-    if (i % 4) mutate(file, random);
+    std::string file = seedFile(mutator.random());
+    if (i % 4) mutator.mutate(file);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   }
   std::printf("%d inputs run\n", inputs);

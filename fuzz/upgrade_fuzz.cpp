@@ -18,6 +18,7 @@
 #include "fuzz_scratch.hpp"      // enterFuzzScratchDirectory, fuzzFailure
 #include "expfile/directory_records.hpp"  // kCurrentFileVersion
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"  // kVersionKey
 #include "expwrite/experiment_upgrade.hpp"
 #include "terminal/fixed_field.hpp"     // readIntField
 #include "terminal/fortran_format.hpp"  // fmtI
@@ -69,7 +70,7 @@ void checkUpgraded(const std::string& bytes, bool endRecordDue) {
   if (scanExperimentRecords(bytes, keys, fault) != 0) broken("the upgraded file is malformed");
   if (unitTable().open(kExpUnit, kFile, "rb") != 0) broken("the upgraded file cannot be opened");
   std::string value(kValueLength, ' ');
-  if (expStore().read(kExpUnit, "     VERSION", value) != 0 || value.substr(0, 5) != fmtI(6, 5))
+  if (expStore().read(kExpUnit, kVersionKey, value) != 0 || value.substr(0, 5) != fmtI(6, 5))
     broken("the upgraded file is not version 6");
   if (endRecordDue && expStore().read(kExpUnit, kEndKey, value) != 0) broken("the upgraded file lacks the end record");
   expStore().close(kExpUnit);
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // stops the program before any upgrade, and a current file has none.
   std::string value(kValueLength, ' ');
   int version = 0;
-  if (expStore().read(kExpUnit, "     VERSION", value) == 0 && readIntField(value, Field{1, 5}, version) != 0)
+  if (expStore().read(kExpUnit, kVersionKey, value) == 0 && readIntField(value, Field{1, 5}, version) != 0)
     version = kCurrentFileVersion;
   if (version >= kCurrentFileVersion) {
     expStore().close(kExpUnit);

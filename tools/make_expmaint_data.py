@@ -3,8 +3,8 @@
 
   make_expmaint_data.py example DIR   the version 0 quartz experiment (examples/expmaint)
   make_expmaint_data.py cases DIR     the end-to-end test cases (tests/data/expmaint/cases):
-                                      in/, args, stdin, setup and marker files of each case;
-                                      run_expmaint_cases.sh --update then writes what is expected
+                                      in/, args, stdin, env, setup and flags of each case;
+                                      tests/end_to_end/run_cases.sh --update then writes expected/
 
 Experiment records are 80 columns (12-character key, 68-character value)
 followed by CR LF. A version 0 file has no version record and no end record;
@@ -161,7 +161,7 @@ def write_cases(directory):
     for name, (args, files, stdin, setup, markers) in specs.items():
         case = cases / name
         (case / "in").mkdir(parents=True)
-        (case / "args").write_text(args + "\n")
+        (case / "args").write_text("".join(word + "\n" for word in args.split()))
         for file, data in files.items():
             (case / "in" / file).write_bytes(data)
         if not files:
@@ -170,8 +170,10 @@ def write_cases(directory):
             (case / "stdin").write_text(stdin)
         if setup is not None:
             (case / "setup").write_text(setup)
-        for marker in markers:
-            (case / marker).write_text("")
+        # The atomic data of the test installation, unless the case runs without.
+        (case / "env").write_text("-telk\n" if "no-telk" in markers else "telk=@DATA@/telk\n")
+        flags = ["no-temporary"] + [marker for marker in markers if marker == "as-user"]
+        (case / "flags").write_text("".join(flag + "\n" for flag in flags))
 
 
 def main():

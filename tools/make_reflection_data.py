@@ -3,7 +3,9 @@
 
   make_reflection_data.py example DIR    the P 21/c example (examples/rflsum)
   make_reflection_data.py bench DIR N    one powder histogram of N reflections
-  make_reflection_data.py fixtures DIR   the end-to-end test cases (tests/data/rflsum)
+  make_reflection_data.py bench-cubic DIR N   N reflections in histograms of at
+                                         most 99,999, phase 1 in P m -3 m
+  make_reflection_data.py fixtures DIR   the end-to-end test cases (tests/data/rflsum/cases)
 
 Experiment records are 80 columns (12-character key, 68-character value) with
 CR LF; reflection files hold one fixed-length record of 32-bit words per
@@ -136,9 +138,9 @@ def example(directory):
         (2, " NREFM", f"{len(merged):5d}"),
     ], extra=[
         ("CRS1    PNAM", "monoclinic test phase"),
-        ("CRS1  ABC   ", f"{5.431:10.4f}{8.122:10.4f}{9.874:10.4f}"),
+        ("CRS1    ABC ", f"{5.431:10.4f}{8.122:10.4f}{9.874:10.4f}"),
         ("CRS1  ANGLES", f"{90.0:10.3f}{97.31:10.3f}{90.0:10.3f}"),
-        ("CRS1  SG SYM", "P 21/c"),
+        ("CRS1  SG SYM", "  P 21/c"),
         (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
     ])
 
@@ -157,17 +159,48 @@ def bench(directory, count):
     ])
 
 
+def bench_cubic(directory, count):
+    """`count` reflections of a cubic phase (P m -3 m, a = 30 A) over as many
+    powder histograms as a histogram's 99,999 reflections require; about one
+    in ten is on a mirror or an axis, where the screw axes and glides act."""
+    out = Path(directory)
+    rng = random.Random(11)
+    per = 99999
+    histograms = (count + per - 1) // per
+    records = []
+    for n in range(histograms):
+        size = min(per, count - n * per)
+        chunks = []
+        for i in range(size):
+            h, k, l = rng.randint(0, 40), rng.randint(0, 40), rng.randint(0, 40)
+            if rng.random() < 0.1:
+                k = h if rng.random() < 0.5 else 0
+            chunks.append(powder_record(h, k, l, 50.0 * rng.random(), 0.5 + rng.random()))
+        (out / f"CUBIC.R{n + 1:02d}").write_bytes(b"".join(chunks))
+        records += [(n + 1, "  HNAM", "  synthetic"), (n + 1, " NREF ", f"{size:5d}")]
+    write_experiment(out / "CUBIC.EXP", "benchmark: a cubic phase over many powder histograms", ["PXC "] * histograms,
+                     records, extra=[
+        ("CRS1    ABC ", f"{30.0:10.4f}{30.0:10.4f}{30.0:10.4f}"),
+        ("CRS1  ANGLES", f"{90.0:10.3f}{90.0:10.3f}{90.0:10.3f}"),
+        ("CRS1  SG SYM", "  P m -3 m"),
+        (" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
+    ])
+
+
 def fixtures(directory):
-    """Small cases whose tables can be checked by hand. Each case directory holds
-    the experiment, its reflection files, `args` and `stdin`."""
+    """Small cases whose tables can be checked by hand, in the layout of the
+    end-to-end runner (tests/end_to_end/run_cases.sh): `args` (one a line),
+    `stdin`, `flags` and under in/ the experiment and its reflection files;
+    the runner's --update writes expected/."""
     root = Path(directory)
 
     def case(name, args, answers):
         path = root / name
-        path.mkdir(parents=True, exist_ok=True)
-        (path / "args").write_text(args + "\n")
+        (path / "in").mkdir(parents=True, exist_ok=True)
+        (path / "args").write_text("".join(a + "\n" for a in args.split()))
         (path / "stdin").write_text("".join(a + "\n" for a in answers))
-        return path
+        (path / "flags").write_text("unchanged *.EXP\n")  # only read
+        return path / "in"
 
     # Three histograms, one at a time: N, then 2 (single crystal with a merged
     # file: "n" keeps the unmerged one), then a comma accepts 3 (powder written
@@ -275,6 +308,8 @@ if __name__ == "__main__":
         example(sys.argv[2])
     elif len(sys.argv) >= 3 and sys.argv[1] == "fixtures":
         fixtures(sys.argv[2])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "bench-cubic":
+        bench_cubic(sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) >= 4 and sys.argv[1] == "bench":
         bench(sys.argv[2], int(sys.argv[3]))
     else:

@@ -1,4 +1,4 @@
-// Cell matrices and the small vector algebra.
+// Cell matrices, the small vector algebra and the equivalent isotropic U.
 #include "cryst/cell_metric.hpp"
 
 #include <algorithm>
@@ -107,4 +107,29 @@ void reduceToCellSnap(const Vec3& x, Vec3& y) {
     y[i] = reduceComponent(x[i]);
     if (y[i] > 0.9999f) y[i] = 0.0f;
   }
+}
+
+float equivalentU(const CellMetric& cell, const std::array<float, 6>& u) {
+  double length[3], cosine[3], sine[3];
+  for (int i = 0; i < 3; ++i) {
+    length[i] = cell.lengths[i];
+    cosine[i] = cell.angleCosines[i];
+    sine[i] = std::sqrt(std::max(0.0, 1.0 - cosine[i] * cosine[i]));
+  }
+  const double volumeFactor = std::sqrt(std::max(0.0, 1.0 - cosine[0] * cosine[0] - cosine[1] * cosine[1] -
+                                                          cosine[2] * cosine[2] + 2.0 * cosine[0] * cosine[1] * cosine[2]));
+  if (volumeFactor <= 0.0) return u[0];
+  // a* = sin(alpha)/(a V'), V' the volume of the cell with unit edges.
+  double reciprocal[3];
+  for (int i = 0; i < 3; ++i) reciprocal[i] = sine[i] / (length[i] * volumeFactor);
+  // a_i . a_j: a_1 . a_2 = ab cos(gamma), a_1 . a_3 = ac cos(beta), a_2 . a_3 = bc cos(alpha).
+  auto metric = [&](int i, int j) { return i == j ? length[i] * length[i] : length[i] * length[j] * cosine[3 - i - j]; };
+  // u[3] U12, u[4] U13, u[5] U23.
+  static constexpr int kPair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+  double sum = 0.0;
+  for (int k = 0; k < 6; ++k) {
+    const int i = kPair[k][0], j = kPair[k][1];
+    sum += (i == j ? 1.0 : 2.0) * u[static_cast<std::size_t>(k)] * reciprocal[i] * reciprocal[j] * metric(i, j);
+  }
+  return static_cast<float>(sum / 3.0);
 }

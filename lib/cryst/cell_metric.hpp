@@ -60,3 +60,10 @@ void reduceToCell(Vec3& x);
 
 // y = x reduced into [0,1) as above, with components above 0.9999 set to 0.
 void reduceToCellSnap(const Vec3& x, Vec3& y);
+
+// Equivalent isotropic U of an anisotropic atom, U11 .. U23 as stored
+// (U^ij on the reciprocal-length-scaled axes):
+// U_eq = 1/3 sum_ij U^ij a*_i a*_j (a_i . a_j) (Fischer & Tillmanns, 1988).
+// Computed in double from the cell's lengths and cosines, rounded back; u[0]
+// for a cell without volume.
+float equivalentU(const CellMetric& cell, const std::array<float, 6>& u);

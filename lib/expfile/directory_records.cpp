@@ -3,6 +3,7 @@
 #include "expfile/directory_records.hpp"
 
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"
 #include "terminal/fixed_field.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI
 #include "terminal/listing.hpp"
@@ -19,11 +20,6 @@ constexpr Field kHistoryNumber{10, 3};  // record columns of the history number
 constexpr int kTypesPerRecord = 12;
 constexpr int kMaxHistograms = 99;  // the key layouts hold two digits
 
-constexpr std::string_view kVersionKey = "     VERSION";
-constexpr std::string_view kHistoryPrefix = "    HSTRY";
-constexpr std::string_view kPhaseListKey = " EXPR NPHAS ";
-constexpr std::string_view kHistogramCountKey = " EXPR  NHST ";
-constexpr std::string_view kHistogramTypeKey = " EXPR  HTYP";
 
 [[noreturn]] void badRecord(int expUnit, std::string_view key, std::string_view what) {
   ioErrorReport(expUnit, "record \"" + std::string(key) + "\": " + std::string(what));
@@ -46,15 +42,15 @@ void ShowLastHistory(int expUnit, int listUnit, int& nextNumber) {
   int lastNumber = 0;
   std::string value;
   std::string key;
-  int status = expStore().read(expUnit, kHistoryPrefix, value);
+  int status = expStore().read(expUnit, kHistoryKeyPrefix, value);
   if (status == 0) {
     // The prefix read leaves the cursor on the first history record; step back
     // onto it through next by re-reading its full key.
-    key = std::string(kHistoryPrefix) + value.substr(0, 3);
+    key = std::string(kHistoryKeyPrefix) + value.substr(0, 3);
     value = std::string(kValueLength, ' ');
     expStore().read(expUnit, key, value);
   }
-  while (status == 0 && key.compare(0, kHistoryPrefix.size(), kHistoryPrefix) == 0) {
+  while (status == 0 && key.compare(0, kHistoryKeyPrefix.size(), kHistoryKeyPrefix) == 0) {
     int number = 0;
     const std::string record = key + value;
     if (readIntField(record, kHistoryNumber, number) == 0) {
@@ -106,7 +102,7 @@ void ReadHistogramDirectory(int expUnit, int& count, std::vector<std::string>& t
   const int groups = (count - 1) / kTypesPerRecord + 1;
   for (int group = 1; group <= groups; ++group) {
     value.assign(kValueLength, ' ');
-    expStore().read(expUnit, std::string(kHistogramTypeKey) + std::to_string(group), value);
+    expStore().read(expUnit, std::string(kHistogramTypeKeyPrefix) + std::to_string(group), value);
     for (int slot = 0; slot < kTypesPerRecord; ++slot) types.emplace_back(fieldText(value, Field{3 + 5 * slot, 4}));
   }
 }

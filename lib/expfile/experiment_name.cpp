@@ -1,5 +1,5 @@
 // Typed experiment names: directory as typed, own name upper-cased, and the
-// typed spelling when only that file exists.
+// typed spelling when only that file exists; the experiment's base name.
 #include "expfile/experiment_name.hpp"
 
 #include <sys/stat.h>
@@ -43,4 +43,9 @@ std::string experimentName(std::string_view typed, bool dropExtension) {
       fileExists(typedName + std::string(kExtension)))
     return typedName;
   return upperName;
+}
+
+std::string experimentBaseName(std::string_view experimentPath) {
+  if (endsWith(experimentPath, kExtension)) experimentPath.remove_suffix(kExtension.size());
+  return std::string(experimentPath);
 }

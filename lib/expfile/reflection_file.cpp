@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "expfile/byte_order.hpp"  // byteSwap32
+#include "expfile/experiment_name.hpp"  // experimentBaseName
 #include "expfile/histogram_records.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI
 #include "terminal/run_stop.hpp"        // StopOnIoError, stopRun
@@ -192,10 +193,7 @@ ReflectionFile& reflectionFile() {
 }
 
 std::string reflectionFileName(const std::string& experimentFileName, char letter, int histogram) {
-  std::size_t dot = experimentFileName.rfind(".EXP");
-  if (dot == std::string::npos) dot = experimentFileName.rfind('.');
-  const std::string stem = dot == std::string::npos ? experimentFileName + "." : experimentFileName.substr(0, dot + 1);
-  return stem + letter + fmtI(histogram, 2, 2);
+  return experimentBaseName(experimentFileName) + "." + letter + fmtI(histogram, 2, 2);
 }
 
 void closeReflectionFile() {

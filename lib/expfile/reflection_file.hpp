@@ -75,8 +75,8 @@ struct ReflectionFile {
 // The process's reflection file state.
 ReflectionFile& reflectionFile();
 
-// Name of a histogram's file: the experiment file name up to and including the
-// "." of ".EXP", the letter and the histogram number in two digits.
+// Name of a histogram's file: the experiment's base name, ".", the letter and
+// the histogram number in two digits.
 std::string reflectionFileName(const std::string& experimentFileName, char letter, int histogram);
 
 // Opens a single-crystal histogram's file and makes it current; asks whether

@@ -9,6 +9,8 @@
 #include "expfile/directory_records.hpp"  // readFileVersion, kCurrentFileVersion
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
+#include "expfile/experiment_name.hpp"  // experimentBaseName
+#include "expfile/record_keys.hpp"  // kVersionKey, kDescriptionKey
 #include "expwrite/experiment_files.hpp"
 #include "expwrite/experiment_upgrade.hpp"     // UpgradeAndStamp
 #include "expwrite/experiment_write_open.hpp"  // OPNEXP
@@ -17,8 +19,6 @@
 #include "terminal/unit_table.hpp"
 
 namespace {
-
-constexpr std::string_view kVersionKey = "     VERSION";
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
@@ -52,8 +52,7 @@ std::vector<std::pair<std::string, std::string>> CompactedRecords(int expUnit) {
 
 void CopyExperiment(int expUnit, std::string_view disposition) {
   const std::string fileName = unitTable().name(expUnit);
-  const std::size_t extension = fileName.rfind(".EXP");
-  const std::string name = extension == std::string::npos ? fileName : fileName.substr(0, extension);
+  const std::string name = experimentBaseName(fileName);
   const std::string copyName = name + ".NEW";
   const std::string unchanged = " *** " + fileName + " is left as it was: the compacted copy was not completed";
   auto fail = [&](const std::string& why) {

@@ -9,6 +9,7 @@
 
 #include "expfile/exp_record.hpp"
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"  // kDescriptionKey
 #include "expwrite/experiment_copy.hpp"
 #include "expwrite/experiment_files.hpp"
 #include "expwrite/experiment_reformat.hpp"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr std::string_view kDescriptionKey = "      DESCR ";
 constexpr int kTitleLength = 66;
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }

@@ -12,6 +12,8 @@
 
 #include "expfile/directory_records.hpp"
 #include "expfile/exp_store.hpp"
+#include "expfile/experiment_name.hpp"  // experimentBaseName
+#include "expfile/record_keys.hpp"
 #include "expwrite/atom_type_import.hpp"
 #include "expwrite/experiment_files.hpp"
 #include "terminal/fixed_field.hpp"
@@ -23,11 +25,6 @@ namespace {
 
 using RecordList = std::vector<std::pair<std::string, std::string>>;  // key, value
 
-constexpr std::string_view kVersionKey = "     VERSION";
-constexpr std::string_view kPhaseListKey = " EXPR NPHAS ";
-constexpr std::string_view kHistogramCountKey = " EXPR  NHST ";
-constexpr std::string_view kAtomTypeCountKey = " EXPR  NATYP";
-constexpr std::string_view kAtomTypeKey = " EXPR ATYP ";  // and one digit
 constexpr std::string_view kOldScatteringPrefix = " EXPR FFAC";
 constexpr int kLastAtomTypeDigit = 9;  // the key holds one digit
 constexpr Field kAtomTypeCount{1, 5};
@@ -130,7 +127,7 @@ int upgradeAtomTypes(int expUnit) {
     return damaged(kAtomTypeCountKey, "the number of atom types is not a number");
   int found = 0;
   for (int digit = 1; digit <= kLastAtomTypeDigit && found < announced; ++digit) {
-    const std::string key = std::string(kAtomTypeKey) + static_cast<char>('0' + digit);
+    const std::string key = std::string(kAtomTypeKeyPrefix) + fmtI(digit, 2);
     if (readRecord(expUnit, key, value) != 0) continue;
     ++found;
     WRITEXP(expUnit, key,
@@ -315,11 +312,6 @@ constexpr std::array<UpgradeStep, kCurrentFileVersion> kSteps = {
     upgradeAtomTypes, upgradeBackgrounds,      upgradeExtinction,
     writeEndRecord,   upgradeConstraintFields, upgradeScalesAndInstruments};
 
-std::string withoutExtension(const std::string& fileName) {
-  const std::size_t dot = fileName.rfind(".EXP");
-  return dot == std::string::npos ? fileName : fileName.substr(0, dot);
-}
-
 }  // namespace
 
 int UpgradeExperiment(int expUnit, int& version) {
@@ -341,7 +333,7 @@ int UpgradeAndStamp(int expUnit, int version) {
 
 int UpgradeExperimentFile(const std::string& fileName, int unit, int version) {
   const int oldVersion = version;
-  const std::string name = withoutExtension(fileName);
+  const std::string name = experimentBaseName(fileName);
   const std::string workName = name + ".NEW";
   const std::string unchanged =
       " *** " + fileName + " is left as it was (version" + fmtI(oldVersion, 2) + "): the upgrade did not finish";

@@ -10,6 +10,7 @@
 #include "expfile/directory_records.hpp"   // kCurrentFileVersion
 #include "expfile/exp_record.hpp"          // physicalRecord
 #include "expfile/experiment_file.hpp"     // openExperimentReadOnly, checkFileVersion
+#include "expfile/record_keys.hpp"  // kVersionKey
 #include "expwrite/experiment_upgrade.hpp"  // UpgradeExperimentFile
 #include "terminal/fortran_format.hpp"     // fmtI, trimRight
 #include "terminal/listing.hpp"            // BuildDate
@@ -17,8 +18,6 @@
 #include "terminal/unit_table.hpp"
 
 namespace {
-
-constexpr std::string_view kVersionKey = "     VERSION";
 
 bool isMode(std::string_view mode, std::string_view word) { return trimRight(mode) == word; }
 

@@ -3,6 +3,7 @@
 #include "phase/covariance_check.hpp"
 
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"  // kLeastSquaresRunKey
 #include "terminal/fixed_field.hpp"     // Field, readIntField, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI
 #include "terminal/listing.hpp"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kRunRecordKey = "  LSQR  RUN ";
 constexpr Field kRunCycle{44, 4};   // within the run record's value
 constexpr Field kRunValue{50, 15};
 
@@ -59,7 +59,7 @@ int loadCovarianceFile(int expUnit, int listUnit, const std::string& experimentP
     ioErrorReport(unit, "covariance file: " + message, path);
   }
   std::string runRecord;
-  const bool haveRunRecord = expStore().read(expUnit, kRunRecordKey, runRecord) == 0;
+  const bool haveRunRecord = expStore().read(expUnit, kLeastSquaresRunKey, runRecord) == 0;
   CovarianceCycleCheck check;
   if (checkCovarianceCycle(file, haveRunRecord ? &runRecord : nullptr, check, message) != 0)
     ioErrorReport(expUnit, message);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "expfile/experiment_name.hpp"  // experimentBaseName
 #include "expfile/sequential_records.hpp"
 #include "terminal/run_stop.hpp"  // internalErrorStop
 
@@ -214,12 +215,7 @@ int readCovarianceFile(const std::string& path, CovarianceFile& file, std::strin
   return result;
 }
 
-std::string covarianceFileName(std::string_view experimentPath) {
-  // Only a final ".EXP" is the extension: a directory named "RUNS.EXP" stays.
-  constexpr std::string_view kExtension = ".EXP";
-  if (experimentPath.ends_with(kExtension)) experimentPath.remove_suffix(kExtension.size());
-  return std::string(experimentPath) + ".CMT";
-}
+std::string covarianceFileName(std::string_view experimentPath) { return experimentBaseName(experimentPath) + ".CMT"; }
 
 std::int64_t matrixElementNumber(int variableCount, int bandwidth, std::int64_t length, int v, int w) {
   const std::int64_t low = std::min(v, w), high = std::max(v, w), apart = high - low;

@@ -57,18 +57,6 @@ struct PhaseModel {
   // uncertainties, A and A^-1.
   CellMetric cell;
   SpaceGroupInfo spaceGroup;
-  int generalMultiplicity = 0;  // (centric + 1) * operatorCount * centringCount
-  // For each operator k (0-based, as spaceGroup.operators), the TRANSPOSE of its
-  // integer rotation R as reals: rotationTransposes[k][i][j] = R[j][i] (Mat3 is
-  // addressed [row][column]).
-  // Convention: an image is X = R*x + t with x a column vector, so the gradient
-  // of a quantity with respect to the original atom's x is R^T*g, g the gradient
-  // with respect to X. With T = rotationTransposes[k] that is the column
-  // product (R^T*g)(i) = sum over j of T[i][j]*g(j). rowTimesMatrix(g, T) computes
-  // g*T = R*g instead: wrong for every rotation that is not its own transpose
-  // (3-, 4- and 6-fold axes). Check a user against numerical differences on a
-  // 4-fold case.
-  std::vector<Mat3> rotationTransposes;
   std::vector<AtomEntry> atoms;  // in the order of their record numbers, Fourier peaks last
   int atomCount() const { return static_cast<int>(atoms.size()); }
 };

@@ -10,6 +10,7 @@
 #include "cryst/site_symmetry.hpp"      // equivalentPositions, separation
 #include "cryst/symmetry_listing.hpp"   // writeSpaceGroupReport
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"  // kAtomTypeCountKey, kAtomTypeKeyPrefix
 #include "terminal/fixed_field.hpp"     // Field, readIntField, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight
 #include "terminal/listing.hpp"
@@ -123,7 +124,6 @@ class PhaseRecords {
 
   int readTypes();
   int readCell();
-  void formSymmetryTables();
   int readAtoms();
   // The records of atom n. 0: read; 1: atom n has no record; 2: a field is
   // not a number; 3 (two-record layout): its B record exists without its A
@@ -152,13 +152,13 @@ class PhaseRecords {
 };
 
 int PhaseRecords::readTypes() {
-  const std::string countKey = " EXPR  NATYP";
+  const std::string countKey(kAtomTypeCountKey);
   if (mandatory(countKey)) return 1;
   int typeCount = 0;
   if (!integer(countKey, kTypeCountField, typeCount, "number of atom types")) return 2;
   // Type numbers with no record are skipped; the table holds the records found.
   for (int i = 1; i <= kMaxAtomTypes && phase_.typeCount() < typeCount; ++i) {
-    const std::string key = " EXPR ATYP" + fmtI(i, 2);
+    const std::string key = std::string(kAtomTypeKeyPrefix) + fmtI(i, 2);
     if (record(key) != 0) continue;
     AtomTypeData type;
     type.name = text(kTypeName);
@@ -195,15 +195,6 @@ int PhaseRecords::readCell() {
     cell.angleCosines[i] = cosDeg(angles[i]);
   }
   return 0;
-}
-
-void PhaseRecords::formSymmetryTables() {
-  const SpaceGroupInfo& group = phase_.spaceGroup;
-  phase_.generalMultiplicity = group.generalMultiplicity();
-  phase_.rotationTransposes.resize(std::size_t(std::max(group.operatorCount, 0)));
-  for (std::size_t k = 0; k < phase_.rotationTransposes.size(); ++k)
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) phase_.rotationTransposes[k][i][j] = static_cast<float>(group.operators[k].rotation[j][i]);
 }
 
 int PhaseRecords::typeIndexOf(AtomEntry& atom) {
@@ -406,7 +397,6 @@ int PhaseRecords::read(int symmetryUnit) {
   interpretSpaceGroup(text(kSymbol), phase_.spaceGroup);
   writeSpaceGroupReport(symmetryUnit, phase_.spaceGroup);
   report_.spaceGroupRead = true;
-  formSymmetryTables();
   if (int status = readAtoms()) return status;
   if (padRight(request_.peakOption, 4) == "FORA") return readPeaks();
   return 0;

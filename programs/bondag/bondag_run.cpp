@@ -17,6 +17,7 @@
 #include "bondag/lsq_controls_summary.hpp"  // printLsControls
 #include "cryst/site_symmetry.hpp"
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"  // kLeastSquaresRunKey
 #include "phase/covariance_check.hpp"  // loadCovarianceFile
 #include "phase/phase_reader.hpp"
 #include "terminal/fixed_field.hpp"     // Field, readRealField
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr std::string_view kExtension = ".EXP";
-constexpr std::string_view kRunRecordKey = "  LSQR  RUN ";
 constexpr Field kRunValue{50, 15};  // of the run record's value
 
 constexpr int kProgressInterval = 100;  // atoms between progress lines
@@ -276,21 +275,14 @@ void processPhase(BondagRun& run, int phaseNumber, const std::string& controlVal
 
 bool coordinatesHaveUncertainties(const BondagRun& run) { return run.covariance.nameCount > 0; }
 
-std::string baseNameOf(const std::string& experimentPath) {
-  if (experimentPath.size() >= kExtension.size() &&
-      experimentPath.compare(experimentPath.size() - kExtension.size(), kExtension.size(), kExtension) == 0)
-    return experimentPath.substr(0, experimentPath.size() - kExtension.size());
-  return experimentPath;
-}
-
 void readRunInputs(BondagRun& run) {
   loadCovarianceFile(run.expUnit, run.listUnit, run.experimentPath, run.covariance);
   std::string value(68, ' ');
-  run.hasRunRecord = expStore().read(run.expUnit, kRunRecordKey, value) == 0;
+  run.hasRunRecord = expStore().read(run.expUnit, kLeastSquaresRunKey, value) == 0;
   if (!run.hasRunRecord) return;
   run.runRecordValue = value;
   if (readRealField(value, kRunValue, 0, run.runValue) != 0)
-    ioErrorReport(run.expUnit, "the run value of record \"" + std::string(kRunRecordKey) + "\" is not a number",
+    ioErrorReport(run.expUnit, "the run value of record \"" + std::string(kLeastSquaresRunKey) + "\" is not a number",
                   run.experimentPath);
 }
 

@@ -41,10 +41,6 @@ struct BondagRun {
 // the atom coordinates carry no uncertainties into the distances and angles.
 bool coordinatesHaveUncertainties(const BondagRun& run);
 
-// The experiment path without its final ".EXP" (only a final one is cut, so a
-// directory whose name holds ".EXP" is kept).
-std::string baseNameOf(const std::string& experimentPath);
-
 // Reads the covariance file beside the experiment (its check lines go to the
 // listing) and the least-squares run record.
 void readRunInputs(BondagRun& run);

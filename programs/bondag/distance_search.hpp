@@ -45,7 +45,10 @@ struct PhaseImages {
   // R transposed, as reals, for each operator of the group: the gradient of a
   // distance with respect to the coordinates of the atom whose image is
   // X = +-(R*x + t) + c is +-R^T applied to the gradient with respect to X.
-  // gradientRotations[k][n][m] = R[m][n] for operator k+1.
+  // gradientRotations[k][n][m] = R[m][n] for operator k+1. With T one of them
+  // the gradient is the column product (R^T*g)(n) = sum over m of T[n][m]*g(m);
+  // rowTimesMatrix(g, T) computes R*g instead, wrong for every rotation that
+  // is not its own transpose (3-, 4- and 6-fold axes).
   std::vector<Mat3> gradientRotations;
 
   // Cell list over the images reduced into the unit cell; used by the search only.

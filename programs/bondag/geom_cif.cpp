@@ -6,44 +6,24 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <numeric>  // std::gcd
 #include <set>
 #include <unordered_map>
 
 #include "bondag/image_position.hpp"
 
-#include "cryst/space_group_symbol.hpp"  // classifySymbol
-#include "terminal/fortran_format.hpp"    // fmtI, trimRight
+#include "cryst/cif_tokens.hpp"            // cifValue, cifSanitised, CifBlockWriter
+#include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode
+#include "terminal/fortran_format.hpp"      // fmtI, trimRight
 #include "terminal/unit_table.hpp"
 
 namespace {
 
 // --- Values ----------------------------------------------------------------
 
-// Characters a CIF 1.1 file may hold besides the line end: printable ASCII.
-bool printable(char c) { return c >= ' ' && c <= '~'; }
-
 std::string_view trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool startsWithWord(std::string_view text, std::string_view word) {
-  if (text.size() < word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(text[k])) != word[k]) return false;
-  return true;
-}
-
-// A value that needs no quotes: no blank, no character that starts another
-// token, not a reserved word, not the null values "." and "?".
-bool bareValue(std::string_view text) {
-  if (text.empty() || text == "." || text == "?") return false;
-  if (std::string_view("_#$'\"[];").find(text.front()) != std::string_view::npos) return false;
-  for (std::string_view word : {"data_", "save_", "loop_", "global_", "stop_"})
-    if (startsWithWord(text, word)) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) { return c == ' ' || !printable(c); });
 }
 
 // Digits of an uncertainty the listing shows as "**" (three or more), formed
@@ -80,101 +60,6 @@ CellAngle cellAngle(float cosine, float cosineSigma) {
   return {static_cast<float>(radians * kRadiansToDegrees), static_cast<float>(sigma * kRadiansToDegrees)};
 }
 
-const char* crystalSystem(int laueClass) {
-  if (laueClass <= 1) return "triclinic";
-  if (laueClass == 2) return "monoclinic";
-  if (laueClass == 3) return "orthorhombic";
-  if (laueClass <= 5) return "tetragonal";
-  if (laueClass <= 10) return "trigonal";
-  if (laueClass <= 12) return "hexagonal";
-  return "cubic";
-}
-
-// --- Symmetry --------------------------------------------------------------
-
-// An operation of the general-position list, as operator code names it.
-struct CodedOperation {
-  int centring;  // 0-based
-  int sign;      // +1 or -1
-  int op;        // 0-based
-};
-
-bool decodeOperator(const SpaceGroupInfo& group, int operatorCode, CodedOperation& result) {
-  const int magnitude = std::abs(operatorCode);
-  result = {magnitude / 100, operatorCode < 0 ? -1 : 1, magnitude % 100 - 1};
-  return operatorCode != 0 && result.op >= 0 && result.op < group.operatorCount && result.centring < group.centringCount &&
-         (result.sign > 0 || group.centric);
-}
-
-// A centring component in twelfths (1/2 is 6, 1/3 is 4, 2/3 is 8).
-int centringTwelfths(float component) { return static_cast<int>(std::lround(component * 12.0f)); }
-
-// Translation of +-(R*x + t) + c along axis i, in twelfths, not reduced.
-int totalTranslation(const SpaceGroupInfo& group, const CodedOperation& operation, int i) {
-  const SymOp& op = group.operators[operation.op];
-  return operation.sign * op.translation[i] + centringTwelfths(group.centring[operation.centring][i]);
-}
-
-// "+1/2", "-1/4", "+3/2", "" for 0.
-std::string fraction(int twelfths) {
-  if (twelfths == 0) return "";
-  const int divisor = std::gcd(std::abs(twelfths), 12);
-  std::string text = twelfths < 0 ? "-" : "+";
-  text += std::to_string(std::abs(twelfths) / divisor);
-  if (divisor != 12) text += "/" + std::to_string(12 / divisor);
-  return text;
-}
-
-// Operations that leave the point p (in 24ths of the cell edges) in place,
-// modulo whole cells: the order of its site-symmetry group.
-int siteOrder(const SpaceGroupInfo& group, const std::array<int, 3>& p) {
-  int order = 0;
-  for (int c = 0; c < group.centringCount; ++c)
-    for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
-      for (int k = 0; k < group.operatorCount; ++k) {
-        const SymOp& op = group.operators[k];
-        bool fixed = true;
-        for (int i = 0; i < 3 && fixed; ++i) {
-          int image = 2 * op.translation[i];
-          for (int j = 0; j < 3; ++j) image += op.rotation[i][j] * p[static_cast<std::size_t>(j)];
-          image = sign * image + 2 * centringTwelfths(group.centring[c][i]);
-          fixed = ((image - p[static_cast<std::size_t>(i)]) % 24 + 24) % 24 == 0;
-        }
-        if (fixed) ++order;
-      }
-  return order;
-}
-
-// The plane after the "/" of the first operator field ("N" of "P 42/n c m");
-// empty when there is none.
-char planeAfterSlash(std::string_view symbol) {
-  SymbolClass parsed;
-  if (classifySymbol(symbol, parsed) != 0) return SymbolFields::kEmpty;
-  for (int position = 1; position < 4; ++position)
-    if (parsed.fields.at(2, position) == '/') return parsed.fields.at(2, position + 1);
-  return SymbolFields::kEmpty;
-}
-
-// Whether a centrosymmetric group has a second origin choice, the first not
-// at an inversion centre. Tetragonal groups have one exactly when the plane
-// normal to the 4-axis is a glide (4/n, 42/n, 41/a); otherwise when some
-// point has a higher site symmetry than the inversion centre at the origin
-// (those points lie on the grid of eighths in every such group). Trigonal and
-// hexagonal groups have a single origin.
-bool originAwayFromInversion(const SpaceGroupInfo& group) {
-  if (!group.centric || (group.laueClass >= 6 && group.laueClass <= 12)) return false;
-  if (group.laueClass == 4 || group.laueClass == 5) {
-    const char plane = planeAfterSlash(group.symbol);
-    return plane != SymbolFields::kEmpty && plane != 'M';
-  }
-  const int originOrder = siteOrder(group, {0, 0, 0});
-  for (int x = 0; x < 24; x += 3)
-    for (int y = 0; y < 24; y += 3)
-      for (int z = 0; z < 24; z += 3)
-        if (siteOrder(group, {x, y, z}) > originOrder) return true;
-  return false;
-}
-
 // --- Atoms -----------------------------------------------------------------
 
 // The type the phase reader adds for Fourier peaks; its atoms have no record.
@@ -187,14 +72,6 @@ bool isFourierPeak(const PhaseModel& phase, const AtomEntry& atom) {
 
 bool flaggedIsotropic(const AtomEntry& atom) { return !atom.uFlags.empty() && atom.uFlags.front() == 'I'; }
 
-// Printable ASCII with blanks and characters outside it made "_".
-std::string sanitised(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c == ' ' || !printable(c)) c = '_';
-  return result;
-}
-
 // CIF labels for the atoms (empty for Fourier peaks): the label without its
 // outer blanks, inner blanks as "_"; a blank label becomes "atom<seq>", and a
 // label already taken gets "_<seq>" until it is unique, as the geometry loops
@@ -205,7 +82,7 @@ std::vector<std::string> cifLabels(const PhaseModel& phase) {
   for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
     if (isFourierPeak(phase, phase.atoms[k])) continue;
     const std::string sequence = std::to_string(k + 1);
-    std::string label = sanitised(trimmed(phase.atoms[k].label));
+    std::string label = cifSanitised(trimmed(phase.atoms[k].label));
     if (label.empty()) label = "atom" + sequence;
     while (taken.count(label)) label += "_" + sequence;
     taken.insert(label);
@@ -216,41 +93,11 @@ std::vector<std::string> cifLabels(const PhaseModel& phase) {
 
 // --- Block -----------------------------------------------------------------
 
-// The text of a data block: single items with their values in one column,
-// loops with one row a line.
-struct BlockWriter {
-  static constexpr std::size_t kValueColumn = 34;  // 0-based: after the longest item name
-  std::string text;
-
-  void item(std::string_view name, std::string_view value) {
-    text += name;
-    text.append(name.size() < kValueColumn ? kValueColumn - name.size() : 1, ' ');
-    text += value;
-    text += '\n';
-  }
-  void loop(std::initializer_list<std::string_view> names) {
-    text += "\nloop_\n";
-    for (std::string_view name : names) {
-      text += name;
-      text += '\n';
-    }
-  }
-  void row(std::initializer_list<std::string_view> values) {
-    bool first = true;
-    for (std::string_view value : values) {
-      if (!first) text += ' ';
-      text += value;
-      first = false;
-    }
-    text += '\n';
-  }
-};
-
 // The experiment's name without its directory, as a CIF token can hold it.
 std::string experimentTitle(std::string_view experimentName) {
   const std::size_t slash = experimentName.find_last_of('/');
   if (slash != std::string_view::npos) experimentName.remove_prefix(slash + 1);
-  std::string name = sanitised(trimmed(experimentName));
+  std::string name = cifSanitised(trimmed(experimentName));
   return name.empty() ? "bondag" : name;
 }
 
@@ -264,7 +111,7 @@ std::string blockName(std::string_view experimentName, int phaseNumber) {
   return "data_" + name + suffix;
 }
 
-void writeCell(BlockWriter& block, const PhaseModel& phase) {
+void writeCell(CifBlockWriter& block, const PhaseModel& phase) {
   const CellMetric& cell = phase.cell;
   static constexpr std::string_view kLengths[3] = {"_cell_length_a", "_cell_length_b", "_cell_length_c"};
   static constexpr std::string_view kAngles[3] = {"_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
@@ -275,7 +122,7 @@ void writeCell(BlockWriter& block, const PhaseModel& phase) {
   }
 }
 
-void writeSymmetry(BlockWriter& block, const SpaceGroupInfo& group) {
+void writeSymmetry(CifBlockWriter& block, const SpaceGroupInfo& group) {
   block.item("_space_group_crystal_system", crystalSystem(group.laueClass));
   block.item("_space_group_name_H-M_alt", cifValue(hermannMauguinAlt(group)));
   if (group.operatorCount < 1) return;  // a symbol that could not be interpreted
@@ -287,7 +134,7 @@ void writeSymmetry(BlockWriter& block, const SpaceGroupInfo& group) {
         block.row({std::to_string(++id), symopText(group, sign * (100 * c + k))});
 }
 
-void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+void writeAtomSites(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     bool compactAtomRecords) {
   block.loop({"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
               "_atom_site_fract_z", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type", "_atom_site_occupancy"});
@@ -297,7 +144,7 @@ void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vect
     const bool iso = compactAtomRecords || flaggedIsotropic(atom);
     const std::string u = iso ? cifNumber(atom.u[0], atom.uSigma[0], kDisplacementEsd)
                               : cifNumber(equivalentU(phase.cell, atom.u), 0.0f, kDisplacementEsd);
-    block.row({cifValue(labels[k]), cifValue(sanitised(trimmed(atom.typeName))),
+    block.row({cifValue(labels[k]), cifValue(cifSanitised(trimmed(atom.typeName))),
                cifNumber(atom.xyz[0], atom.xyzSigma[0], kCoordinateEsd),
                cifNumber(atom.xyz[1], atom.xyzSigma[1], kCoordinateEsd),
                cifNumber(atom.xyz[2], atom.xyzSigma[2], kCoordinateEsd), u, iso ? "Uiso" : "Uani",
@@ -305,7 +152,7 @@ void writeAtomSites(BlockWriter& block, const PhaseModel& phase, const std::vect
   }
 }
 
-void writeAnisotropic(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels) {
+void writeAnisotropic(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels) {
   bool any = false;
   for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
     if (labels[k].empty() || flaggedIsotropic(phase.atoms[k])) continue;
@@ -384,7 +231,7 @@ std::vector<DistanceRow> distanceRows(const PhaseModel& phase, const std::vector
 }
 
 // _geom_bond for the rows with a kept neighbour, _geom_contact_ for the rest.
-void writeDistances(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+void writeDistances(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     const PhaseGeometry& geometry, GeomCifBlock& result) {
   const std::vector<DistanceRow> rows = distanceRows(phase, labels, geometry, result);
   for (const bool bonds : {true, false}) {
@@ -411,7 +258,7 @@ void writeDistances(BlockWriter& block, const PhaseModel& phase, const std::vect
   }
 }
 
-void writeAngles(BlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+void writeAngles(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                  const PhaseGeometry& geometry, GeomCifBlock& result) {
   bool any = false;
   for (const GeomAngle& angle : geometry.angles) {
@@ -505,115 +352,12 @@ std::string cifNumber(float value, float sigma, const EsdStyle& style) {
   return wide > 0 ? number + "(" + std::to_string(wide) + ")" : number;
 }
 
-std::string cifValue(std::string_view text) {
-  if (text.empty()) return "?";
-  if (bareValue(text)) return std::string(text);
-  std::string value(text);
-  for (char& c : value)
-    if (!printable(c)) c = '_';
-  // Quoted with the kind of quote the text does not hold; a text that holds
-  // both loses its single quotes.
-  if (value.find('\'') == std::string::npos) return "'" + value + "'";
-  if (value.find('"') == std::string::npos) return "\"" + value + "\"";
-  std::replace(value.begin(), value.end(), '\'', '_');
-  return "'" + value + "'";
-}
-
-std::string hermannMauguinAlt(const SpaceGroupInfo& group) {
-  std::string symbol(trimmed(trimRight(group.symbol)));
-  for (char& c : symbol)
-    if (c == '\t') c = ' ';
-  symbol = std::string(trimmed(symbol));
-  const bool rhombohedralAxes = group.laueClass == 6 || group.laueClass == 7;
-  const bool rLattice = !symbol.empty() && std::toupper(static_cast<unsigned char>(symbol.front())) == 'R';
-  if (rLattice && (rhombohedralAxes || group.lattice == kLatticeR)) {
-    // The axes word the interpreter reads ("R 3 m R", "R -3 H") gives way to
-    // the qualifier.
-    const std::size_t blank = symbol.find_last_of(' ');
-    if (blank != std::string::npos) {
-      const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[blank + 1])));
-      if (blank + 2 == symbol.size() && (last == 'R' || last == 'H')) symbol = std::string(trimmed(symbol.substr(0, blank)));
-    }
-    return symbol + (rhombohedralAxes ? ":R" : ":H");
-  }
-  if (originAwayFromInversion(group)) return symbol + ":2";
-  return symbol;
-}
-
-std::string symopText(const SpaceGroupInfo& group, int operatorCode) {
-  CodedOperation operation;
-  if (!decodeOperator(group, operatorCode, operation)) return "";
-  static constexpr char kAxes[3] = {'x', 'y', 'z'};
-  const SymOp& op = group.operators[operation.op];
-  std::string text;
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) text += ',';
-    bool first = true;
-    for (int j = 0; j < 3; ++j) {
-      const int coefficient = operation.sign * op.rotation[i][j];
-      if (coefficient == 0) continue;
-      if (coefficient < 0)
-        text += '-';
-      else if (!first)
-        text += '+';
-      text += kAxes[j];
-      first = false;
-    }
-    const std::string shift = fraction(totalTranslation(group, operation, i));
-    text += first && !shift.empty() && shift.front() == '+' ? shift.substr(1) : shift;
-    if (first && shift.empty()) text += '0';
-  }
-  return text;
-}
-
-int symopId(const SpaceGroupInfo& group, int operatorCode) {
-  CodedOperation operation;
-  if (!decodeOperator(group, operatorCode, operation)) return 0;
-  const int perCentring = (group.centric ? 2 : 1) * group.operatorCount;
-  return operation.centring * perCentring + (operation.sign < 0 ? group.operatorCount : 0) + operation.op + 1;
-}
-
-std::string siteSymmetryCode(const SpaceGroupInfo& group, int operatorCode, const std::array<int, 3>& translation) {
-  const int id = symopId(group, operatorCode);
-  if (id == 0) return "";
-  if (std::any_of(translation.begin(), translation.end(), [](int t) { return t < -4 || t > 4; })) return "";
-  if (id == 1 && translation == std::array<int, 3>{0, 0, 0}) return ".";
-  std::string code = std::to_string(id) + "_";
-  for (int t : translation) code += static_cast<char>('5' + t);
-  return code;
-}
-
-float equivalentU(const CellMetric& cell, const std::array<float, 6>& u) {
-  double length[3], cosine[3], sine[3];
-  for (int i = 0; i < 3; ++i) {
-    length[i] = cell.lengths[i];
-    cosine[i] = cell.angleCosines[i];
-    sine[i] = std::sqrt(std::max(0.0, 1.0 - cosine[i] * cosine[i]));
-  }
-  const double volumeFactor = std::sqrt(std::max(0.0, 1.0 - cosine[0] * cosine[0] - cosine[1] * cosine[1] -
-                                                          cosine[2] * cosine[2] + 2.0 * cosine[0] * cosine[1] * cosine[2]));
-  if (volumeFactor <= 0.0) return u[0];
-  // a* = sin(alpha)/(a V'), V' the volume of the cell with unit edges.
-  double reciprocal[3];
-  for (int i = 0; i < 3; ++i) reciprocal[i] = sine[i] / (length[i] * volumeFactor);
-  // a_i . a_j: a_1 . a_2 = ab cos(gamma), a_1 . a_3 = ac cos(beta), a_2 . a_3 = bc cos(alpha).
-  auto metric = [&](int i, int j) { return i == j ? length[i] * length[i] : length[i] * length[j] * cosine[3 - i - j]; };
-  // u[3] U12, u[4] U13, u[5] U23.
-  static constexpr int kPair[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
-  double sum = 0.0;
-  for (int k = 0; k < 6; ++k) {
-    const int i = kPair[k][0], j = kPair[k][1];
-    sum += (i == j ? 1.0 : 2.0) * u[static_cast<std::size_t>(k)] * reciprocal[i] * reciprocal[j] * metric(i, j);
-  }
-  return static_cast<float>(sum / 3.0);
-}
-
 // --- Block and file ------------------------------------------------------------
 
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
                           const PhaseGeometry& geometry, bool compactAtomRecords) {
   GeomCifBlock result;
-  BlockWriter block;
+  CifBlockWriter block;
   block.text = "\n" + blockName(experimentName, phaseNumber) + "\n";
   if (geometry.cellOnlyUncertainties) block.text += kCellOnlyComment;
   const std::string_view phaseName = trimmed(trimRight(phase.name));

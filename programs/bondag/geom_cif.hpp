@@ -13,6 +13,8 @@
 #include "bondag/bond_angles.hpp"      // BondAngle
 #include "bondag/bondag_listing.hpp"   // EsdStyle
 #include "bondag/distance_search.hpp"  // FoundDistance, NeighbourTable
+#include "cryst/cif_tokens.hpp"        // cifValue (of the block's values)
+#include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode
 #include "phase/phase_model.hpp"
 
 // An atom as BONDAG reaches it: sequence number (1-based), the operator code
@@ -97,13 +99,6 @@ std::string geomCifPath(std::string_view baseName);
 
 // --- Parts of a block, also used by the tests ------------------------------
 
-// "_space_group_name_H-M_alt" for the stored symbol: trimmed, an axes word
-// "R"/"H" of a rhombohedral symbol replaced by the qualifier ":R"/":H", and
-// ":2" added to a centrosymmetric group whose symbol alone would put the
-// origin elsewhere (origin choice 1, where a site of higher symmetry than the
-// inversion centre exists; the interpreter puts the inversion at the origin).
-std::string hermannMauguinAlt(const SpaceGroupInfo& group);
-
 // Whether distance line `later` is distance line `earlier` seen from its other
 // end: the later line's central atom is the earlier one's neighbour and the
 // other way round, and an operation of the group (with a lattice translation)
@@ -113,34 +108,11 @@ std::string hermannMauguinAlt(const SpaceGroupInfo& group);
 // operations of the group.
 bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, const GeomBond& later);
 
-// The operation that operator code names, as the distance search applies it:
-// +-(R*x + t) + c, translations added up but not reduced, e.g. "-x+1/2,y,-z".
-// Empty when the code names no operation of the group.
-std::string symopText(const SpaceGroupInfo& group, int operatorCode);
-
-// _space_group_symop_id of an operator code: centring vector outer, sign
-// (+, then - for a centrosymmetric group), operator inner, from 1. 0 when the
-// code names no operation of the group.
-int symopId(const SpaceGroupInfo& group, int operatorCode);
-
-// "." for the identity without translation, else "n_klm" (k = 5 + t1, ...);
-// empty when a translation lies outside -4..4 or the code names nothing.
-std::string siteSymmetryCode(const SpaceGroupInfo& group, int operatorCode, const std::array<int, 3>& translation);
-
-// Equivalent isotropic U of an anisotropic atom, U11 .. U23 as stored
-// (U^ij on the reciprocal-length-scaled axes):
-// U_eq = 1/3 sum_ij U^ij a*_i a*_j (a_i . a_j) (Fischer & Tillmanns, 1988).
-// Computed in double from the cell's lengths and cosines, rounded back.
-float equivalentU(const CellMetric& cell, const std::array<float, 6>& u);
-
 // A number with its s.u. in CIF notation, the digits chosen as the listing's
 // uncertainty notation of that kind chooses them ("1.5234(12)"); no brackets
 // when the s.u. rounds to 0 or is not a number; "?" for a value that is not a
 // number.
 std::string cifNumber(float value, float sigma, const EsdStyle& style);
-
-// A text as one CIF value: bare when it can be, else in quotes ("?" when empty).
-std::string cifValue(std::string_view text);
 
 // --- The file ----------------------------------------------------------------
 

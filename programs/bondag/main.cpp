@@ -8,17 +8,16 @@
 
 #include "bondag/bondag_run.hpp"
 #include "expfile/directory_records.hpp"  // ReadPhaseTypes, ShowLastHistory
-#include "expfile/exp_store.hpp"
+#include "expfile/experiment_name.hpp"  // experimentBaseName
 #include "expfile/experiment_open.hpp"  // STRTRN
+#include "expfile/run_prologue.hpp"     // writeRunPrologue
 #include "terminal/command_line.hpp"    // readCommandLine
-#include "terminal/fixed_field.hpp"     // fieldText
-#include "terminal/listing.hpp"
+#include "terminal/listing.hpp"         // setProgramInvocation
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
 
 namespace {
 
-constexpr Field kDescriptionTitle{3, 66};  // of the "      DESCR " value
 constexpr int kPresetPeakTypes = 20;
 constexpr float kPresetPeakDistance = 0.0001f;
 
@@ -45,11 +44,7 @@ int main(int argc, char** argv) {
 
   OpenExperiment experiment;
   STRTRN("BONDAG", "READ", "LIST", arguments, experiment);
-  std::string description(68, ' ');
-  expStore().read(experiment.expUnit, "      DESCR ", description);
-  listing().setTitle(fieldText(description, kDescriptionTitle));
-  listing().pageHeader(experiment.listUnit);
-  listing().banner(experiment.listUnit, "BONDAG", "Crystal structure distance and angle program");
+  writeRunPrologue(experiment, "BONDAG", "Crystal structure distance and angle program", BannerOnTerminal::no);
   int nextHistory = 0;
   ShowLastHistory(experiment.expUnit, experiment.listUnit, nextHistory);
 
@@ -58,7 +53,7 @@ int main(int argc, char** argv) {
   run.listUnit = experiment.listUnit;
   run.termUnit = experiment.termUnit;
   run.experimentPath = experiment.fileName;
-  run.baseName = baseNameOf(experiment.fileName);
+  run.baseName = experimentBaseName(experiment.fileName);
   for (int t = 0; t < kPresetPeakTypes; ++t) run.peakDistance[static_cast<std::size_t>(t)] = kPresetPeakDistance;
   ReadPhaseTypes(run.expUnit, run.phaseTypes);
 

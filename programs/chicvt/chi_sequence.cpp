@@ -14,15 +14,15 @@ std::size_t firstDot(std::string_view name) {
   return name.find('.', slash == std::string_view::npos ? 0 : slash + 1);
 }
 
-// The data-set number: 1 to 3 digits, any other count reads as 0.
-// 0: read; 1: 1 to 3 characters that are not all digits.
+// The data-set number: 1 to 3 digits, any other count of digits reads as 0.
+// 0: read; 1: characters that are not all digits (then the name has no
+// data-set number, however long the text: "scan_blank.xy" is no data set 0).
 int sequenceNumber(std::string_view digits, int& number) {
   number = 0;
-  if (digits.empty() || digits.size() > 3) return 0;
-  for (char c : digits) {
+  for (char c : digits)
     if (c < '0' || c > '9') return 1;
-    number = 10 * number + (c - '0');
-  }
+  if (digits.empty() || digits.size() > 3) return 0;
+  for (char c : digits) number = 10 * number + (c - '0');
   return 0;
 }
 

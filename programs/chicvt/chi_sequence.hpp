@@ -13,8 +13,10 @@ struct ChiSequence {
   int minDigits = 1;   // digit count of the first number: zero padding is kept
 };
 
-// Splits the first name. Status 0: read; otherwise message holds the error
-// line. A number of other than 1 to 3 digits reads as 0.
+// Splits the first name. Status 0: read; otherwise (no "." in the file name,
+// no "_" before it, or other characters than digits between them) the name
+// has no data-set number and message holds the error line. A number of other
+// than 1 to 3 digits reads as 0.
 int parseFirstName(std::string_view name, ChiSequence& sequence, std::string& message);
 
 // Reads the last number from the last name. Status 0: read; 1: the name is

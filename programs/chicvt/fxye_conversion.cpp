@@ -1,4 +1,4 @@
-// CHI profiles in, FXYE powder-data files out.
+// CHI files and two-column profiles in, FXYE powder-data files out.
 #include "fxye_conversion.hpp"
 
 #include <unistd.h>
@@ -12,6 +12,8 @@
 
 #include "chi_line_layout.hpp"
 #include "fast_fields.hpp"
+#include "line_cursor.hpp"
+#include "two_column_profile.hpp"
 #include "terminal/atomic_file.hpp"
 #include "terminal/degree_functions.hpp"  // tanDeg
 #include "terminal/fixed_field.hpp"     // Field, fieldText, readIntField
@@ -63,30 +65,6 @@ void appendRecord(std::string& out, std::string_view text) {
   out.append(kRecordEnd);
 }
 
-// Walks the lines of a text (a trailing CR dropped, as text files from other
-// systems end their lines in CR LF).
-class LineCursor {
- public:
-  explicit LineCursor(std::string_view content) : content_(content) {}
-  // false at the end of the text.
-  bool next(std::string_view& line) {
-    if (start_ >= content_.size()) return false;
-    std::size_t end = content_.find('\n', start_);
-    if (end == std::string_view::npos) end = content_.size();
-    line = content_.substr(start_, end - start_);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start_ = end + 1;
-    ++lineNumber_;
-    return true;
-  }
-  int lineNumber() const { return lineNumber_; }
-
- private:
-  std::string_view content_;
-  std::size_t start_ = 0;
-  int lineNumber_ = 0;
-};
-
 std::string lineText(int number) { return "line " + std::to_string(number); }
 
 std::string columnsText(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
@@ -127,11 +105,29 @@ int readPoint(std::string_view line, float& twoTheta, float& intensity) {
   return read && std::isfinite(twoTheta) && std::isfinite(intensity) ? 0 : 1;
 }
 
-}  // namespace
-
-int readChiProfile(std::string_view content, ChiProfile& profile, std::string& error) {
+// The first line that holds more than blanks and TABs, and its number (the
+// line after the last when there is none).
+std::string_view firstNonBlankLine(std::string_view content, int& lineNumber) {
   LineCursor lines(content);
   std::string_view line;
+  while (lines.next(line)) {
+    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+      lineNumber = lines.lineNumber();
+      return line;
+    }
+  }
+  lineNumber = lines.lineNumber() + 1;
+  return {};
+}
+
+// The classic CHI layout: the header's four lines, then the points its count
+// gives. 0: read; 1: bad input, described in error, and inHeader tells
+// whether it was in the header (the title and count lines).
+int readClassicProfile(std::string_view content, ChiProfile& profile, std::string& error, bool& inHeader) {
+  profile.uncertainty.clear();
+  LineCursor lines(content);
+  std::string_view line;
+  inHeader = true;
   for (int header = 1; header <= kCountLine; ++header) {
     if (!lines.next(line)) {
       error = "end of file in the header, " + lineText(header);
@@ -141,6 +137,7 @@ int readChiProfile(std::string_view content, ChiProfile& profile, std::string& e
   }
   int pointCount = 0;
   if (readPointCount(line, pointCount, error) != 0) return 1;
+  inHeader = false;
   profile.twoTheta.clear();
   profile.intensity.clear();
   for (int i = 0; i < pointCount; ++i) {
@@ -158,6 +155,23 @@ int readChiProfile(std::string_view content, ChiProfile& profile, std::string& e
     profile.intensity.push_back(intensity);
   }
   return 0;
+}
+
+}  // namespace
+
+int readChiProfile(std::string_view content, ChiProfile& profile, std::string& error, std::string_view fileName) {
+  int firstLineNumber = 0;
+  const std::string_view firstLine = firstNonBlankLine(content, firstLineNumber);
+  if (isCommentLine(firstLine) || isPointLine(firstLine))
+    return readTwoColumnProfile(content, fileName, profile, error);
+  bool inHeader = false;
+  if (readClassicProfile(content, profile, error, inHeader) == 0) return 0;
+  // A header that fails is no classic header, and the first line already
+  // told that it is no two-column profile: the message says what each needs.
+  if (inHeader)
+    error += "; neither layout fits: expected a CHI header's point count on line 4, or a comment or two numbers "
+             "on " + lineText(firstLineNumber);
+  return 1;
 }
 
 float fxyeUncertainty(float twoTheta, float intensity) {
@@ -182,7 +196,8 @@ void fxyeRecords(const ChiProfile& profile, std::string& out) {
   for (int i = 0; i < pointCount; ++i) {
     const float twoTheta = profile.twoTheta[i];
     const float intensity = profile.intensity[i];
-    const float uncertainty = fxyeUncertainty(twoTheta, intensity);
+    const float uncertainty =
+        profile.uncertainty.empty() ? fxyeUncertainty(twoTheta, intensity) : profile.uncertainty[i];
     const float position = 100.0f * twoTheta;  // centidegrees
     if (i == 0) start = position;
     last = position;

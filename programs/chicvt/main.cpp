@@ -1,5 +1,6 @@
-// CHICVT: converts a numbered sequence of Fit2D CHI powder profiles into the
-// suite's FXYE powder-data files (.TLK), one for each data set.
+// CHICVT: converts a numbered sequence of Fit2D CHI powder profiles, or of
+// two-column profiles, into the suite's FXYE powder-data files (.TLK), one for
+// each data set; a file without a data-set number is converted on its own.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -21,23 +22,32 @@ constexpr int kScreen = UnitTable::kTerminalOut;
 constexpr std::string_view kUsage =
     "Usage: chicvt\n"
     "\n"
-    "Converts a numbered sequence of Fit2D CHI powder profiles (2-theta in\n"
-    "degrees against intensity) into FXYE powder-data files.\n"
+    "Converts a numbered sequence of powder profiles (2-theta in degrees\n"
+    "against intensity), Fit2D CHI files or two-column profiles, into FXYE\n"
+    "powder-data files.\n"
     "\n"
-    "Reads:  the CHI files of the sequence: the first and the last named and\n"
-    "        the numbers between (scan_1.chi, scan_2.chi, ... scan_12.chi).\n"
-    "        Line 1 is the title, line 4 the point count, then one point a\n"
-    "        line: 2-theta and intensity in fixed columns or separated by\n"
-    "        blanks or tabs\n"
-    "Writes: beside each CHI file, its name up to the first \".\" with the\n"
+    "Reads:  the files of the sequence: the first and the last named and the\n"
+    "        numbers between (scan_1.chi, scan_2.chi, ... scan_12.chi); a file\n"
+    "        without _<number> before its extension (scan.xy) on its own.\n"
+    "        CHI file: line 1 is the title, line 4 the point count, then one\n"
+    "        point a line: 2-theta and intensity in fixed columns or separated\n"
+    "        by blanks or tabs.\n"
+    "        Two-column profile (its first line that is not blank is a comment\n"
+    "        or a point): lines starting #, ! or ; are comments, the first\n"
+    "        one the title (else the file name); every other line is 2-theta,\n"
+    "        intensity and optionally the intensity's uncertainty, separated by\n"
+    "        blanks, tabs or a comma; the 2-theta step must be constant\n"
+    "Writes: beside each file, its name up to the first \".\" with the\n"
     "        extension .TLK (scan_1.TLK): title, BANK line and one record per\n"
-    "        point (position in centidegrees, intensity, uncertainty)\n"
-    "Asks:   the first and the last CHI file of the sequence (both may be\n"
-    "        given on one line)\n"
+    "        point (position in centidegrees, intensity, uncertainty: the\n"
+    "        third column's, else estimated from the intensity)\n"
+    "Asks:   the first and the last file of the sequence (both may be given\n"
+    "        on one line); only the first for a file without a number\n"
     "Answers can be recorded into a macro file (@M) and replayed (@R).\n"
     "\n"
-    "Example:\n"
+    "Examples:\n"
     "  printf 'scan_1.chi scan_12.chi\\n' | chicvt\n"
+    "  printf 'pattern.xy\\n' | chicvt\n"
     "\n"
     "Options:\n"
     "  -h, --help   show this text and exit\n";
@@ -60,26 +70,28 @@ int readWholeFile(int unit, std::string& content) {
   return std::ferror(file) ? EIO : 0;
 }
 
-// One data set: the CHI file read whole, the FXYE file written whole. Bad
+// One data set: the profile read whole, the FXYE file written whole. Bad
 // input ends the run with the runtime's report and leaves no output file.
-// The buffers are kept from one data set to the next.
-void convertDataSet(const std::string& chiName) {
+// The buffers are kept from one data set to the next. false: the file could
+// not be opened (reported).
+bool convertDataSet(const std::string& chiName) {
   static std::string content, records;
   static ChiProfile profile;
   int unit = kFirstFreeUnit;
   FindFreeUnit(unit);
   if (unitTable().open(unit, chiName, "r") != 0) {
     say(" Error opening file " + chiName);
-    return;
+    return false;
   }
   say(" Processing file " + chiName);
   std::string error;
   if (readWholeFile(unit, content) != 0) ioErrorReport(unit, "read error");
-  if (readChiProfile(content, profile, error) != 0) ioErrorReport(unit, error);
+  if (readChiProfile(content, profile, error, chiName) != 0) ioErrorReport(unit, error);
   unitTable().close(unit);
   const std::string fxyeName = outputName(chiName);
   fxyeRecords(profile, records);
   if (writeFileWhole(fxyeName, records, error) != 0) ioErrorReport(unit, error, fxyeName);
+  return true;
 }
 
 }  // namespace
@@ -90,9 +102,12 @@ int main(int argc, char** argv) {
   ChiSequence sequence;
   std::string message;
   const std::string firstName = askName("Enter first Fit2D CHI datafile to process");
+  // A name without a data-set number is no sequence: that one file alone
+  // (status 1 when it cannot be opened, as nothing is converted).
   if (parseFirstName(firstName, sequence, message) != 0) {
-    say(message);
-    stopRun({}, 1);
+    say(" No data set number (_<number>) before the extension of " + firstName + ": converted on its own");
+    if (!convertDataSet(firstName)) stopRun({}, 1);
+    return 0;
   }
   say(" First data set no:" + fmtI(sequence.firstNumber, 5));
   const std::string lastName = askName("Enter last Fit2D CHI datafile to process");

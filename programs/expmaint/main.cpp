@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "expfile/directory_records.hpp"  // readFileVersion
+#include "expfile/experiment_name.hpp"    // experimentBaseName
 #include "expfile/experiment_open.hpp"    // GetExperimentName, STRTRN
 #include "expwrite/experiment_modes.hpp"  // experimentUpkeep
 #include "terminal/command_line.hpp"  // readCommandLine, refuseCommandLine
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   std::string name, directory;
   bool asked = false;
   GetExperimentName("EXPMAINT", arguments, name, directory, asked);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXP") == 0) name.resize(name.size() - 4);  // typed
+  name = experimentBaseName(name);  // a ".EXP" typed at the prompt
   if (job->command == "new" && access((name + ".EXP").c_str(), F_OK) == 0) {
     say(" Experiment - " + name + ".EXP - exists already: nothing is created");
     stopRun("Run terminated in EXPMAINT", 1);

@@ -6,20 +6,17 @@
 #include <vector>
 
 #include "expfile/directory_records.hpp"  // ReadHistogramDirectory
-#include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
+#include "expfile/run_prologue.hpp"     // writeRunPrologue
 #include "rflsum/reflection_summary.hpp"
 #include "terminal/command_line.hpp"
-#include "terminal/fixed_field.hpp"  // fieldText
-#include "terminal/listing.hpp"
+#include "terminal/listing.hpp"         // setProgramInvocation
 #include "terminal/run_stop.hpp"
 
 namespace {
 
-constexpr Field kDescriptionTitle{3, 66};  // of the "      DESCR " value
-
 constexpr std::string_view kUsage =
-    "Usage: rflsum [NAME]\n"
+    "Usage: rflsum [-g] [NAME]\n"
     "\n"
     "Reflection statistics of an experiment's histograms, to spot systematic\n"
     "absences: for 19 index classes (h00, 0k0, 00l, hk0, h0l, 0kl, hkl, hhl,\n"
@@ -44,32 +41,48 @@ constexpr std::string_view kUsage =
     "  rflsum P21C      # reads P21C.EXP and P21C.R01 ..., appends to P21C.LST\n"
     "\n"
     "Options:\n"
+    "  -g, --space-groups  after each table, the space groups its absences\n"
+    "               allow: every group of phase 1's Laue class (same axes,\n"
+    "               every centring) gathered by the reflections it declares\n"
+    "               absent, ranked by how many of those are weak, with\n"
+    "               <|E^2-1|> for centrosymmetry\n"
     "  -h, --help   show this text and exit\n";
+
+// Takes the space-group option out of the arguments (before a "--"); the
+// shared reader sees the rest. True when it was given.
+bool takeSpaceGroupOption(std::vector<char*>& arguments) {
+  bool given = false;
+  for (auto it = arguments.begin() + 1; it != arguments.end();) {
+    const std::string_view argument(*it);
+    if (argument == "--") break;
+    if (argument == "-g" || argument == "--space-groups") {
+      given = true;
+      it = arguments.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return given;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  const std::vector<std::string> arguments = readCommandLine(argc, argv, {"rflsum", kUsage, Operands::ExperimentName});
+  std::vector<char*> commandLine(argv, argv + argc);
+  const bool spaceGroups = takeSpaceGroupOption(commandLine);
+  const std::vector<std::string> arguments = readCommandLine(static_cast<int>(commandLine.size()), commandLine.data(),
+                                                             {"rflsum", kUsage, Operands::ExperimentName});
   OpenExperiment experiment;
   STRTRN("RFLSUM", "READ", "LIST", arguments, experiment);
 
-  std::string description(68, ' ');
-  expStore().read(experiment.expUnit, "      DESCR ", description);
-  listing().setTitle(fieldText(description, kDescriptionTitle));
-
-  const char* const kDescription = "Program for determining reflection statistics";
-  listing().banner(experiment.termUnit, "RFLSUM", kDescription);
-  if (experiment.listUnit != experiment.termUnit) {
-    listing().pageHeader(experiment.listUnit);
-    listing().banner(experiment.listUnit, "RFLSUM", kDescription);
-  }
+  writeRunPrologue(experiment, "RFLSUM", "Program for determining reflection statistics", BannerOnTerminal::first);
 
   int count = 0;
   std::vector<std::string> types;
   ReadHistogramDirectory(experiment.expUnit, count, types);
   types.resize(static_cast<std::size_t>(count), std::string(4, ' '));
 
-  summariseReflections({experiment.expUnit, experiment.listUnit, experiment.termUnit}, types);
+  summariseReflections({experiment.expUnit, experiment.listUnit, experiment.termUnit}, types, spaceGroups);
   stopRun("");
 }

@@ -1,13 +1,17 @@
 // The histogram loop of RFLSUM and its terminal and listing output.
 #include "reflection_summary.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "expfile/binary_records.hpp"  // kReadPastEnd
 #include "expfile/histogram_records.hpp"
 #include "histogram_status.hpp"
 #include "expfile/reflection_file.hpp"
+#include "phase_symmetry.hpp"
 #include "reflection_statistics.hpp"
+#include "space_group_table.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, padRight
 #include "terminal/listing.hpp"
 #include "terminal/term_input.hpp"
@@ -21,8 +25,8 @@ constexpr int kFieldSigmaF = 7;  // data field holding sigma(F)
 
 class SummaryRun {
  public:
-  SummaryRun(const SummaryUnits& units, const std::vector<std::string>& types)
-      : units_(units), types_(types), separateListing_(units.listing != units.terminal) {}
+  SummaryRun(const SummaryUnits& units, const std::vector<std::string>& types, bool spaceGroups)
+      : units_(units), types_(types), separateListing_(units.listing != units.terminal), spaceGroups_(spaceGroups) {}
 
   void run();
 
@@ -37,10 +41,19 @@ class SummaryRun {
   void readReflections(int histogram, int count);
   void writeTable();
   void writeShortReadNotes();
+  void prepareSpaceGroups();
+  void clearReflections();
+  void writeSpaceGroupTable(const std::string& subject);
 
   SummaryUnits units_;
   const std::vector<std::string>& types_;
   bool separateListing_;
+  bool spaceGroups_;
+  // With the space-group table: the analysis when phase 1 allows one, else
+  // the line saying why there is none.
+  std::optional<AbsenceAnalysis> absences_;
+  std::string laueClass_;
+  std::string noSpaceGroupTable_;
   ReflectionStatistics statistics_;
   // One line for each histogram of the table whose file gave fewer
   // reflections than its count announced; written after the table.
@@ -106,6 +119,8 @@ void SummaryRun::readReflections(int histogram, int count) {
                     : ReadSingleCrystalReflection(units_.experiment, identifier, kSingleCrystalMask, fields);
     if (status != 0) break;
     statistics_.add(fields.hkl[0], fields.hkl[1], fields.hkl[2], fields.real(kFieldF), fields.real(kFieldSigmaF));
+    if (absences_)
+      absences_->add(fields.hkl[0], fields.hkl[1], fields.hkl[2], fields.real(kFieldF), fields.real(kFieldSigmaF));
     ++read;
   }
   // A merged file announces its own count; the histogram's counts every reflection.
@@ -175,16 +190,58 @@ void SummaryRun::writeTable() {
   }
 }
 
+// Phase 1 fixes the Laue class and axes of the candidates.
+void SummaryRun::prepareSpaceGroups() {
+  PhaseSymmetry phase;
+  const int status = readPhaseSymmetry(units_.experiment, phase);
+  if (status == 1) {
+    noSpaceGroupTable_ = " No space-group table: the experiment has no phase 1 to give the Laue class";
+  } else if (status == 2) {
+    noSpaceGroupTable_ = " No space-group table: phase 1's space group \"" + phase.symbol + "\" cannot be interpreted";
+  } else {
+    absences_.emplace(laueClassCandidates(phase.group), phase.group, phase.cell);
+    laueClass_ = laueClassName(phase.group);
+  }
+}
+
+void SummaryRun::clearReflections() {
+  statistics_.clear();
+  if (absences_) absences_->clear();
+}
+
+void SummaryRun::writeSpaceGroupTable(const std::string& subject) {
+  std::vector<std::string> lines{""};
+  if (absences_) {
+    const std::vector<std::string> table = spaceGroupTableLines(subject, laueClass_, absences_->rank());
+    lines.insert(lines.end(), table.begin(), table.end());
+  } else {
+    lines.push_back(noSpaceGroupTable_);
+  }
+  // The heading, the column header and the first class stay on one page; a
+  // new page repeats the column header.
+  const std::size_t kept = std::min<std::size_t>(lines.size(), 4);
+  listing().reserve(units_.listing, static_cast<int>(kept));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i >= kept && listing().reserve(units_.listing, 1) && absences_) {
+      listing().reserve(units_.listing, 1);
+      writeListing(spaceGroupTableHeader());
+    }
+    writeListing(lines[i]);
+    if (separateListing_) writeTerminal(lines[i]);
+  }
+}
+
 void SummaryRun::run() {
   const int count = static_cast<int>(types_.size());
+  if (spaceGroups_) prepareSpaceGroups();
   showDirectory();
   const bool allHistograms = count < 2 || askAllHistograms();
   bool anyProcessed = false;
   int current = 1;
-  statistics_.clear();
+  clearReflections();
   do {
     if (!allHistograms) {
-      statistics_.clear();
+      clearReflections();
       termInput().nextInteger("Examine reflections for Histogram? (0 to terminate)", TermInput::kFreshLine, current);
     }
     if (processable(current)) {
@@ -193,6 +250,7 @@ void SummaryRun::run() {
       if (!allHistograms) {
         writeTable();
         writeShortReadNotes();
+        if (spaceGroups_) writeSpaceGroupTable("histogram " + fmtI(current, 2));
       }
     }
     if (current > 0 && ++current > count) current = 0;
@@ -200,11 +258,12 @@ void SummaryRun::run() {
   if (allHistograms && anyProcessed) {
     writeTable();
     writeShortReadNotes();
+    if (spaceGroups_) writeSpaceGroupTable(count < 2 ? "histogram " + fmtI(1, 2) : "the histograms above");
   }
 }
 
 }  // namespace
 
-void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types) {
-  SummaryRun(units, types).run();
+void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types, bool spaceGroups) {
+  SummaryRun(units, types, spaceGroups).run();
 }

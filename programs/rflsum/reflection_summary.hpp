@@ -17,5 +17,7 @@ struct SummaryUnits {
 // every processed histogram; one at a time, each histogram gets its own. A
 // histogram whose reflection file gives fewer reflections than its count
 // announces gets one line after the table that covers it, saying how many were
-// read and from which file.
-void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types);
+// read and from which file. With spaceGroups, each table is followed by the
+// ranked space groups its reflections allow (space_group_table.hpp).
+void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types,
+                          bool spaceGroups = false);

@@ -1,6 +1,8 @@
 // SGROUP: shows what the suite makes of a space-group symbol (the symmetry
 // listing, or the interpreter's error report) and, for each point X,Y,Z given
-// after it, the site symmetry, multiplicity and equivalent positions.
+// after it, the site symmetry, multiplicity and equivalent positions. Other
+// notations (compact names, numbers, Hall symbols, operator lists) are first
+// matched to the symbol the interpreter reads, and a line says how.
 //
 //   sgroup SYMBOL [X,Y,Z ...]
 #include <string>
@@ -10,6 +12,7 @@
 #include "cryst/cell_metric.hpp"   // Vec3, reduceToCellSnap
 #include "cryst/site_symmetry.hpp"
 #include "cryst/space_group.hpp"
+#include "cryst/space_group_notation.hpp"  // readSpaceGroupNotation
 #include "cryst/symmetry_listing.hpp"  // writeSpaceGroupReport
 #include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"  // fmtF, fmtI, trimRight
@@ -25,22 +28,36 @@ constexpr int kScreen = UnitTable::kTerminalOut;
 constexpr std::string_view kUsage =
     "Usage: sgroup SYMBOL [X,Y,Z ...]\n"
     "\n"
-    "Shows what the suite makes of a Hermann-Mauguin space-group symbol: its\n"
-    "symmetry listing (centring, crystal system, Laue class, multiplicity,\n"
-    "unique and polar axes, equivalent positions), or the interpreter's error\n"
-    "report. For each point X,Y,Z after the symbol: its site symmetry and\n"
-    "multiplicity, and its distinct equivalent positions reduced into the\n"
-    "cell, each with the code of the operator that made it.\n"
+    "Shows what the suite makes of a space group: its symmetry listing\n"
+    "(centring, crystal system, Laue class, multiplicity, unique and polar\n"
+    "axes, equivalent positions), or the interpreter's error report. For each\n"
+    "point X,Y,Z after the symbol: its site symmetry and multiplicity, and its\n"
+    "distinct equivalent positions reduced into the cell, each with the code\n"
+    "of the operator that made it.\n"
+    "\n"
+    "SYMBOL is a spaced Hermann-Mauguin symbol as the suite reads it (\"P 21/c\",\n"
+    "\"R -3 c R\"), or any of these, matched by their operators to such a\n"
+    "symbol, with a first line saying how it was read:\n"
+    "  compact and CIF names  P212121  P2(1)/n  \"P 1 21/n 1\"  Fd-3m  R-3c:H\n"
+    "                         P4/nmm:2\n"
+    "  numbers                14  227  227:1  146:R  14:c1 (number:setting)\n"
+    "  Hall symbols           \"hall:-P 2yn\"\n"
+    "  operator lists         \"ops:x,y,z;-x,y+1/2,-z+1/2;-x,-y,-z;x,-y+1/2,z+1/2\"\n"
+    "A setting the suite's symbols place at another origin is shown as the\n"
+    "nearest symbol, with the origin shift; points given are moved by it.\n"
     "\n"
     "Reads:  only the command line: SYMBOL as one argument of at most 20\n"
-    "        characters (quote it), points as three comma-separated numbers\n"
-    "        (1/3 and 0.25 both work; a point may begin with a minus sign)\n"
+    "        characters (quote it; hall: and ops: may be longer), points as\n"
+    "        three comma-separated numbers (1/3 and 0.25 both work; a point\n"
+    "        may begin with a minus sign)\n"
     "Writes: the listing on standard output; exit status 1 when the symbol\n"
     "        cannot be interpreted or a point cannot be read\n"
     "Asks:   nothing\n"
     "\n"
-    "Example:\n"
+    "Examples:\n"
     "  sgroup \"R -3 c\" 0,0,0.35216 0.30624,0,1/4\n"
+    "  sgroup P212121\n"
+    "  sgroup \"hall:-P 2yn\" 0.1,0.2,0.3\n"
     "\n"
     "Options:\n"
     "  -h, --help   show this text and exit\n";
@@ -98,7 +115,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = readCommandLine(argc, argv, rules);
   if (arguments.empty()) refuseCommandLine(rules, "a space-group symbol is needed");
   std::string_view symbol = arguments.front();
-  if (symbol.size() > SpaceGroupInfo::kSymbolLength) stopRun("Space-group symbol longer than 20 characters", 1);
+  if (symbol.size() > SpaceGroupInfo::kSymbolLength && !isMarkedNotation(symbol))
+    stopRun("Space-group symbol longer than 20 characters", 1);
 
   // Every point is read before anything is written, so a typing error costs no output.
   std::vector<Vec3> points;
@@ -108,10 +126,22 @@ int main(int argc, char** argv) {
     points.push_back(point);
   }
 
+  NotationReading reading;
+  std::string error;
+  if (readSpaceGroupNotation(symbol, reading, error) != 0) {
+    unitTable().writeLine(kScreen, " " + error);
+    stopRun("", 1);
+  }
+  for (const std::string& line : reading.lines) unitTable().writeLine(kScreen, line);
   SpaceGroupInfo info;
-  const int status = interpretSpaceGroup(symbol, info);
+  const int status = interpretSpaceGroup(reading.symbol, info);
   writeSpaceGroupReport(kScreen, info);
   if (status != 0) stopRun("", 1);
-  for (const Vec3& point : points) showPoint(point, info);
+  for (Vec3 point : points) {
+    // Points given in a setting at another origin are moved to the symbol's.
+    for (int i = 0; i < 3; ++i)
+      point[i] -= static_cast<float>(reading.originShift[i]) / SymmetryOperation::kDenominator;
+    showPoint(point, info);
+  }
   return 0;
 }

@@ -548,4 +548,54 @@ TEST(DistanceSearch, DamagedPhasesFinish) {
   }
 }
 
+// The search's rotation transposes used the way a distance gradient needs
+// them: for an image X = R*x + t, dD/dx = R^T * dD/dX as a column product with
+// T = R^T, checked against numerical differences on the 4-fold axis of P 4/m.
+TEST(DistanceSearch, GradientRotationsGiveTheNeighbourGradientOnAFourFoldAxis) {
+  const PhaseModel model_ = makePhase("P 4/m", {5.0f, 5.0f, 7.0f}, {90.0f, 90.0f, 90.0f}, {{1.0f, 1.0f}},
+                                      {{{0.1f, 0.2f, 0.3f}}});
+  const PhaseImages images = buildPhaseImages(model_, cutoffs(3.0f, 1.0f));
+  const SpaceGroupInfo& group = model_.spaceGroup;
+  int fourFold = -1;
+  for (int k = 0; k < group.operatorCount; ++k)
+    if (group.operators[k].rotation[0][1] != group.operators[k].rotation[1][0]) fourFold = k;
+  ASSERT_GE(fourFold, 0);
+  const auto& r = group.operators[fourFold].rotation;
+  const Mat3& t = images.gradientRotations[std::size_t(fourFold)];
+  const Vec3 centre{0.1f, 0.2f, 0.3f};
+  auto distance = [&](const std::array<double, 3>& x) {
+    double d2 = 0;
+    for (int i = 0; i < 3; ++i) {
+      double image = 0;
+      for (int j = 0; j < 3; ++j) image += r[i][j] * x[j];
+      const double delta = model_.cell.lengths[i] * (centre[i] - image);
+      d2 += delta * delta;
+    }
+    return std::sqrt(d2);
+  };
+  const std::array<double, 3> neighbour{0.35, 0.05, 0.2};
+  // dD/dX at the image (orthogonal cell): -L^2 * (centre - X) / D.
+  Vec3 dX;
+  const double d = distance(neighbour);
+  for (int i = 0; i < 3; ++i) {
+    double image = 0;
+    for (int j = 0; j < 3; ++j) image += r[i][j] * neighbour[j];
+    dX[i] = static_cast<float>(-model_.cell.lengths[i] * model_.cell.lengths[i] * (centre[i] - image) / d);
+  }
+  Vec3 columnProduct{}, rowProduct;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) columnProduct[i] += t[i][j] * dX[j];
+  rowTimesMatrix(dX, t, rowProduct);
+  bool rowDiffers = false;
+  for (int m = 0; m < 3; ++m) {
+    std::array<double, 3> plus = neighbour, minus = neighbour;
+    plus[m] += 1e-6;
+    minus[m] -= 1e-6;
+    const double numerical = (distance(plus) - distance(minus)) / 2e-6;
+    EXPECT_NEAR(columnProduct[m], numerical, 1e-4) << "coordinate " << m;
+    rowDiffers = rowDiffers || std::fabs(rowProduct[m] - numerical) > 1e-2;
+  }
+  EXPECT_TRUE(rowDiffers) << "the row product must not pass for the gradient";
+}
+
 }  // namespace

@@ -180,6 +180,12 @@ def rerun_with_flags(case, bondag, directory, base, failures):
 def run_case(case, source, bondag, scratch, update, failures):
     directory = os.path.join(scratch, "runs", case.replace("/", "_"))
     shutil.copytree(source, directory)
+    # An end-to-end case keeps its input files under in/ (tests/end_to_end).
+    inputs = os.path.join(directory, "in")
+    if os.path.isdir(inputs):
+        for name in os.listdir(inputs):
+            shutil.move(os.path.join(inputs, name), os.path.join(directory, name))
+        os.rmdir(inputs)
     base = experiment_base(directory)
     if base is None:
         failures.add(case, "no experiment file")

@@ -46,13 +46,6 @@ void cellOf(const SpaceGroupInfo& group, Vec3& lengths, Vec3& angles) {
 PhaseModel phaseOf(const Setting& setting, const SpaceGroupInfo& group) {
   PhaseModel phase;
   phase.spaceGroup = group;
-  phase.generalMultiplicity = group.generalMultiplicity();
-  for (int k = 0; k < group.operatorCount; ++k) {
-    Mat3 transpose{};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) transpose[r][c] = static_cast<float>(group.operators[k].rotation[c][r]);
-    phase.rotationTransposes.push_back(transpose);
-  }
   AtomTypeData type;
   type.name = "C       ";
   type.bondRadius = type.angleRadius = 1.45f;

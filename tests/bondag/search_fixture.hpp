@@ -45,13 +45,6 @@ inline PhaseModel makePhase(const char* symbol, Vec3 lengths, Vec3 angles, const
   cell.lengths = lengths;
   cellToCartesian(lengths, angles, cell.toCartesian, cell.toFractional);
   for (int k = 0; k < 3; ++k) cell.angleCosines[k] = cosDeg(angles[k]);
-  phase.generalMultiplicity = phase.spaceGroup.generalMultiplicity();
-  for (int k = 0; k < phase.spaceGroup.operatorCount; ++k) {
-    Mat3 transpose{};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) transpose[r][c] = static_cast<float>(phase.spaceGroup.operators[k].rotation[c][r]);
-    phase.rotationTransposes.push_back(transpose);
-  }
   for (std::size_t n = 0; n < atoms.size(); ++n) {
     AtomEntry atom;
     atom.label = "A" + std::to_string(n + 1);

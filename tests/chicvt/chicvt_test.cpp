@@ -12,6 +12,7 @@
 #include "chi_sequence.hpp"
 #include "fast_fields.hpp"
 #include "fxye_conversion.hpp"
+#include "two_column_profile.hpp"
 #include "terminal/fixed_field.hpp"     // readRealField
 #include "terminal/fortran_format.hpp"  // fmtE
 
@@ -62,6 +63,8 @@ TEST(ChiSequence, NamesThatAreNotASequence) {
       {"scan1.chi", nullptr, 0, " ERROR - no '_' before the '.' in the file name scan1.chi"},
       {"a_b/scan.chi", nullptr, 0, " ERROR - no '_' before the '.' in the file name a_b/scan.chi"},
       {"scan_a1.chi", nullptr, 0, " ERROR - no data set number before the '.' in the file name scan_a1.chi"},
+      // Letters after the "_" are no number, however many (five read as data set 0).
+      {"scan_blank.xy", nullptr, 0, " ERROR - no data set number before the '.' in the file name scan_blank.xy"},
       {"x_1.chi", "y_3.chi", 1, " ERROR - first & last files not from sequence"},
       {"x_1.chi", "", 1, " ERROR - first & last files not from sequence"},
       {"x_1.chi", "x_3", 2, " ERROR - no '.' in the file name x_3"},
@@ -143,15 +146,23 @@ std::string point(const char* twoTheta, const char* intensity) {
 
 const std::string kHeader = "title\nh2\nh3\n";
 
+// A header that fails is neither layout: the error says what each expects,
+// naming the first line that is not blank.
+std::string headerError(const char* error, int firstLine = 1) {
+  return std::string(error) +
+         "; neither layout fits: expected a CHI header's point count on line 4, or a comment or two numbers on line " +
+         std::to_string(firstLine);
+}
+
 TEST(ChiProfileReader, BadInputNamesTheLine) {
   struct Case {
     std::string content;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
-      {kHeader, "end of file in the header, line 4"},
-      {kHeader + "      x3\n", "bad point count in line 4, columns 7-11"},
-      {kHeader + "      -2\n", "bad point count in line 4, columns 7-11"},
+      {kHeader, headerError("end of file in the header, line 4")},
+      {kHeader + "      x3\n", headerError("bad point count in line 4, columns 7-11")},
+      {kHeader + "      -2\n", headerError("bad point count in line 4, columns 7-11")},
       {kHeader + "      3\n" + point("1.0", "5.0") + point("2.0", "6.0"),
        "end of file in line 7: 3 points expected, 2 found"},
       {kHeader + "      2\n" + point("1.0", "5.0") + point("2.0", "abc"), "bad real number in line 6"},
@@ -225,15 +236,15 @@ TEST(ChiProfileReader, PointsWhereverTheyStand) {
 TEST(ChiProfileReader, CountsAndPointsThatAreNotNumbers) {
   struct Case {
     std::string content;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
-      {kHeader + "Points\n", "bad point count in line 4, columns 1-6"},
-      {kHeader + "\tx3\n", "bad point count in line 4, columns 2-3"},
-      {kHeader + "       -1200\n", "bad point count in line 4, columns 8-12"},
-      {kHeader + "       12.5\n", "bad point count in line 4, columns 7-11"},  // inside the field
-      {kHeader + "\n", "no point count in line 4"},
-      {kHeader + " \t \n", "no point count in line 4"},
+      {kHeader + "Points\n", headerError("bad point count in line 4, columns 1-6")},
+      {kHeader + "\tx3\n", headerError("bad point count in line 4, columns 2-3")},
+      {kHeader + "       -1200\n", headerError("bad point count in line 4, columns 8-12")},
+      {kHeader + "       12.5\n", headerError("bad point count in line 4, columns 7-11")},  // inside the field
+      {kHeader + "\n", headerError("no point count in line 4")},
+      {kHeader + " \t \n", headerError("no point count in line 4")},
       {kHeader + "          1\n 1.0e39 5\n", "bad real number in line 5"},  // beyond single precision
       {kHeader + "          1\n 5 -1e40\n", "bad real number in line 5"},
       {kHeader + "          1\n 123456789012345\n", "bad real number in line 5"},  // one number only
@@ -299,6 +310,121 @@ TEST(FxyeRecords, ShortProfilesHaveAZeroStep) {
     EXPECT_EQ(records.substr(82, 80), padRight(c.bankLine, 80));
     EXPECT_EQ(records.find("NaN"), std::string::npos);
   }
+}
+
+// Two-column profiles as integration software writes them: the first line
+// that is not blank decides the layout; the first comment with text before
+// the points is the title, else the file name; a third column is the
+// uncertainty.
+TEST(TwoColumnProfile, LayoutsOfOtherWriters) {
+  struct Case {
+    std::string content;
+    const char* title;
+    float lastTwoTheta, lastIntensity;
+    float lastUncertainty;  // -1: estimated
+  };
+  const Case cases[] = {
+      {"# run 7\n# 2theta I\n10.00 5\n10.01 6.5\n", "run 7", 10.01f, 6.5f, -1.0f},
+      {"\n  ! tab separated\n10.00\t5\n10.01\t\t6.5\n", "tab separated", 10.01f, 6.5f, -1.0f},
+      {";\n; first comment with text\r\n10.00,5\r\n10.01 , 6.5\r\n", "first comment with text", 10.01f, 6.5f, -1.0f},
+      {"10.00 5 1.5\n# a comment between\n\n10.01 6.5 2.5\n", "pattern.xy", 10.01f, 6.5f, 2.5f},
+      {"#\n1.0e1, -5.0e0, 0\n10.01, 6.5, 0.25\n", "pattern.xy", 10.01f, 6.5f, 0.25f},
+      {"10 5\n11 6\n12 7\n", "pattern.xy", 12.0f, 7.0f, -1.0f},  // integers: line 4 is no count
+  };
+  for (const Case& c : cases) {
+    ChiProfile profile;
+    std::string error;
+    ASSERT_EQ(readChiProfile(c.content, profile, error, "pattern.xy"), 0) << c.content << ": " << error;
+    EXPECT_EQ(profile.title, padRight(c.title, 80)) << c.content;
+    EXPECT_EQ(profile.twoTheta.back(), c.lastTwoTheta) << c.content;
+    EXPECT_EQ(profile.intensity.back(), c.lastIntensity) << c.content;
+    if (c.lastUncertainty < 0.0f) EXPECT_TRUE(profile.uncertainty.empty()) << c.content;
+    else EXPECT_EQ(profile.uncertainty.back(), c.lastUncertainty) << c.content;
+  }
+}
+
+TEST(TwoColumnProfile, BadInputNamesTheLineAndWhatWasExpected) {
+  const std::string kPointExpected =
+      ": expected 2-theta and intensity (and an uncertainty), separated by blanks, TABs or a comma";
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"# t\n10.0 5\n10.1 abc\n", "bad point in line 3" + kPointExpected},
+      {"# t\n10.0 5\n10.1\n", "bad point in line 3" + kPointExpected},
+      {"# t\n10.0 5\n10.1 5 1 7\n", "bad point in line 3" + kPointExpected},  // a fourth column
+      {"# t\n10.0,,5\n", "bad point in line 2" + kPointExpected},
+      {"# t\n10.0 5,\n", "bad point in line 2" + kPointExpected},
+      {"# t\n10.0 1e39\n", "bad point in line 2" + kPointExpected},  // beyond single precision
+      {"# t\n10.0 5 1\n10.1 6\n", "bad point in line 3: expected 3 numbers, as on line 2"},
+      {"# t\n10.0 5\n10.1 6 1\n", "bad point in line 3: expected 2 numbers, as on line 2"},
+      {"# t\n10.0 5 -1\n", "negative uncertainty in line 2"},
+      {"# t\n# nothing else\n", "no point (2-theta and intensity) after the comments, line 2"},
+      // Neither layout: a heading without a comment mark before the points.
+      {"2theta I\n10.0 5\n10.5 6\n11.0 7\n", headerError("bad point count in line 4, columns 1-4")},
+      {"\n\nPoints\n", headerError("end of file in the header, line 4", 3)},
+  };
+  for (const Case& c : cases) {
+    ChiProfile profile;
+    std::string error;
+    EXPECT_EQ(readChiProfile(c.content, profile, error, "pattern.xy"), 1) << c.content;
+    EXPECT_EQ(error, c.error) << c.content;
+  }
+}
+
+// The FXYE file bins the profile with one step: a spread of the steps above
+// 1e-4 of the mean step is refused with the range found. The check reads
+// 2-theta as written: in single precision a step of 0.01 at 100 degrees
+// would already spread by 1e-3.
+TEST(TwoColumnProfile, StepsMustBeConstant) {
+  auto profileOf = [](double start, double step, int count, int skipped) {
+    std::string content = "# t\n";
+    char line[64];
+    for (int i = 0; i < count; ++i) {
+      if (i == skipped) continue;
+      std::snprintf(line, sizeof line, "%.5f 100\n", start + step * i);
+      content += line;
+    }
+    return content;
+  };
+  struct Case {
+    std::string content;
+    const char* error;  // null: read
+  };
+  const Case cases[] = {
+      {profileOf(100.0, 0.01, 500, -1), nullptr},
+      {profileOf(150.0, -0.02, 100, -1), nullptr},  // falling 2-theta, constant step
+      {profileOf(10.0, 0.01, 2, -1), nullptr},
+      {profileOf(100.0, 0.01, 500, 250),
+       "2-theta steps are not constant: from 0.01 to 0.02 degrees; the FXYE file needs one constant step"},
+      {"# t\n10.0 1\n10.0 1\n10.0 1\n",
+       "2-theta steps are not constant: from 0 to 0 degrees; the FXYE file needs one constant step"},
+      {"# t\n10.0 1\n10.01 1\n10.020002 1\n",  // spread 2e-4
+       "2-theta steps are not constant: from 0.01 to 0.010002 degrees; the FXYE file needs one constant step"},
+  };
+  for (const Case& c : cases) {
+    ChiProfile profile;
+    std::string error;
+    const int status = readChiProfile(c.content, profile, error, "p.xy");
+    if (!c.error) {
+      EXPECT_EQ(status, 0) << error;
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
+// A given uncertainty is written as it stands, also where the estimate would
+// be the largest real (2-theta = 0).
+TEST(TwoColumnProfile, GivenUncertaintyReplacesTheEstimate) {
+  ChiProfile profile;
+  std::string error, records;
+  ASSERT_EQ(readChiProfile("0 100 2.5\n1 400 0\n", profile, error, "p.xy"), 0) << error;
+  fxyeRecords(profile, records);
+  EXPECT_EQ(records.substr(2 * 82, 45), "   0.000000E+00   0.100000E+03   0.250000E+01");
+  EXPECT_EQ(records.substr(3 * 82, 45), "   0.100000E+03   0.400000E+03   0.000000E+00");
 }
 
 }  // namespace

@@ -78,6 +78,21 @@ TEST_F(ExperimentOpenTest, NamesWithADirectoryAndTypedSpellings) {
   for (const auto& c : cases) EXPECT_EQ(experimentName(c.typed, c.dropExtension), c.name) << c.typed;
 }
 
+// The base name every file beside the experiment is named from.
+TEST(ExperimentBaseName, OnlyAFinalExtensionIsCut) {
+  struct Case {
+    const char* experimentPath;
+    const char* baseName;
+  } cases[] = {
+      {"TWO.EXP", "TWO"},
+      {"RUNS.EXP/TWO.EXP", "RUNS.EXP/TWO"},  // a directory holding ".EXP" is kept whole
+      {"A.EXP.EXP", "A.EXP"},
+      {"TWO", "TWO"},
+      {".EXP", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(experimentBaseName(c.experimentPath), c.baseName) << c.experimentPath;
+}
+
 TEST_F(ExperimentOpenTest, ExperimentInADirectoryListsBesideIt) {
   std::filesystem::create_directories("sub");
   writeBytes("sub/QUARTZ.EXP", recordBytes(kGoodFile));

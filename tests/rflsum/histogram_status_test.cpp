@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rflsum/histogram_status.hpp"
-#include "test_files.hpp"
+#include "reflection_test_files.hpp"
 
 namespace {
 

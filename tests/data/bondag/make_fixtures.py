@@ -4,13 +4,14 @@
 Each case directory holds an experiment (NAME.EXP), optionally its covariance
 file (NAME.CMT) and an old publication file (NAME.BONDAG), the command line
 (`args`), the answers (`stdin`) and optionally `env`. The expected files
-(`*.expected`) are made by running tests/bondag/run_bondag_cases.sh with
+(`expected/`) are made by running tests/end_to_end/run_cases.sh with
 --update and are checked by hand; this script never touches them.
 
 Usage: make_fixtures.py [OUTPUT_DIRECTORY]
 """
 import math
 import os
+import shutil
 import struct
 import sys
 
@@ -222,24 +223,32 @@ def acetamide_covariance(path, cycle=12, file_value=1234.5, older_layout=False):
 
 def write_case(root, name, experiment_name, experiment, args=None, stdin="", env=None, covariance=None,
                old_publication=None):
+    """One case of the end-to-end runner (tests/end_to_end/run_cases.sh): the
+    input files under in/, args and env one item a line; expected/ is kept."""
     directory = os.path.join(root, name)
+    inputs = os.path.join(directory, "in")
     os.makedirs(directory, exist_ok=True)
     for stale in os.listdir(directory):
-        if not stale.endswith(".expected"):
-            os.remove(os.path.join(directory, stale))
-    experiment.write(os.path.join(directory, experiment_name + ".EXP"))
+        if stale != "expected":
+            path = os.path.join(directory, stale)
+            shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+    os.makedirs(inputs)
+    experiment.write(os.path.join(inputs, experiment_name + ".EXP"))
     if covariance:
-        covariance(os.path.join(directory, experiment_name + ".CMT"))
+        covariance(os.path.join(inputs, experiment_name + ".CMT"))
     if old_publication is not None:
-        with open(os.path.join(directory, experiment_name + ".BONDAG"), "w", newline="") as out:
+        with open(os.path.join(inputs, experiment_name + ".BONDAG"), "w", newline="") as out:
             out.write(old_publication)
     with open(os.path.join(directory, "args"), "w") as out:
-        out.write((experiment_name if args is None else args) + "\n")
+        out.writelines(word + "\n" for word in (experiment_name if args is None else args).split())
     with open(os.path.join(directory, "stdin"), "w") as out:
         out.write(stdin)
     if env:
         with open(os.path.join(directory, "env"), "w") as out:
-            out.write(env + "\n")
+            out.writelines(word + "\n" for word in env.split())
+    # The experiment is only read, and nothing half-written is left.
+    with open(os.path.join(directory, "flags"), "w") as out:
+        out.write("no-temporary\nunchanged *.EXP\n")
 
 
 def two_phase_experiment(title="Two phases: a molecule in P 21/c and rock salt"):

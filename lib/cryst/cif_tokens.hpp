@@ -1,0 +1,44 @@
+// Tokens of a CIF 1.1 file: a text as one value (bare or quoted), names made
+// fit for labels and block codes, and the text of a data block built item by
+// item and loop by loop. What the values mean is the writer's business.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// A text as one CIF value: bare when it can be, else in quotes ("?" when empty).
+std::string cifValue(std::string_view text);
+
+// Printable ASCII with blanks and characters outside it made "_".
+std::string cifSanitised(std::string_view text);
+
+// The text of a data block: single items with their values in one column,
+// loops with one row a line.
+struct CifBlockWriter {
+  static constexpr std::size_t kValueColumn = 34;  // 0-based: after the longest item name
+  std::string text;
+
+  void item(std::string_view name, std::string_view value) {
+    text += name;
+    text.append(name.size() < kValueColumn ? kValueColumn - name.size() : 1, ' ');
+    text += value;
+    text += '\n';
+  }
+  void loop(std::initializer_list<std::string_view> names) {
+    text += "\nloop_\n";
+    for (std::string_view name : names) {
+      text += name;
+      text += '\n';
+    }
+  }
+  void row(std::initializer_list<std::string_view> values) {
+    bool first = true;
+    for (std::string_view value : values) {
+      if (!first) text += ' ';
+      text += value;
+      first = false;
+    }
+    text += '\n';
+  }
+};

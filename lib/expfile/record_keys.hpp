@@ -1,0 +1,16 @@
+// The keys of the experiment's records that more than one part of the suite
+// reads or writes, named once. Each is 12 characters (a prefix fewer, the
+// rest following it), blanks included as the file holds them.
+#pragma once
+
+#include <string_view>
+
+inline constexpr std::string_view kVersionKey = "     VERSION";          // the file layout's version
+inline constexpr std::string_view kDescriptionKey = "      DESCR ";      // the experiment's title
+inline constexpr std::string_view kHistoryKeyPrefix = "    HSTRY";      // + 3-digit run number
+inline constexpr std::string_view kPhaseListKey = " EXPR NPHAS ";       // the phase slots in use
+inline constexpr std::string_view kHistogramCountKey = " EXPR  NHST ";  // the number of histograms
+inline constexpr std::string_view kHistogramTypeKeyPrefix = " EXPR  HTYP";  // + the group of histograms
+inline constexpr std::string_view kAtomTypeCountKey = " EXPR  NATYP";   // the number of atom types
+inline constexpr std::string_view kAtomTypeKeyPrefix = " EXPR ATYP";    // + the type number, 2 columns
+inline constexpr std::string_view kLeastSquaresRunKey = "  LSQR  RUN ";  // the last least-squares run

@@ -1,0 +1,140 @@
+// Two- and three-column profiles: comments, then 2-theta, intensity and
+// optionally the uncertainty a line, read into the profile FXYE files are
+// written from.
+#include "two_column_profile.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "line_cursor.hpp"
+#include "terminal/fixed_field.hpp"     // readDoubleField
+#include "terminal/fortran_format.hpp"  // padRight
+
+namespace {
+
+constexpr std::size_t kTitleColumns = 80;
+constexpr std::size_t kMaxColumns = 3;  // 2-theta, intensity, uncertainty
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view skipBlanks(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && isBlank(text[start])) ++start;
+  return text.substr(start);
+}
+
+// The numbers of a point line, at most kMaxColumns (a fourth makes the line
+// not a point). Words are separated by blanks and TABs, or by one comma with
+// blanks around it. 0: read; 1: not two or three finite single-precision
+// numbers so separated.
+int readPointNumbers(std::string_view line, std::vector<double>& numbers) {
+  numbers.clear();
+  std::string_view rest = skipBlanks(line);
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !isBlank(rest[end]) && rest[end] != ',') ++end;
+    double value = 0.0;
+    if (end == 0 || numbers.size() == kMaxColumns) return 1;
+    if (readDoubleField(rest.substr(0, end), 0, value) != 0 || !std::isfinite(value) || std::fabs(value) > FLT_MAX)
+      return 1;
+    numbers.push_back(value);
+    rest = skipBlanks(rest.substr(end));
+    if (!rest.empty() && rest.front() == ',') {
+      rest = skipBlanks(rest.substr(1));
+      if (rest.empty()) return 1;  // a comma with no number after it
+    }
+  }
+  return numbers.size() >= 2 ? 0 : 1;
+}
+
+std::string lineText(int number) { return "line " + std::to_string(number); }
+
+std::string degreesText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// 0: the 2-theta steps are constant within kStepSpreadLimit; 1: they are not,
+// and error gives the range of steps found. Fewer than three points have one
+// step at most.
+int checkConstantStep(const std::vector<double>& twoTheta, std::string& error) {
+  if (twoTheta.size() < 3) return 0;
+  double smallest = twoTheta[1] - twoTheta[0], largest = smallest;
+  for (std::size_t i = 2; i < twoTheta.size(); ++i) {
+    const double step = twoTheta[i] - twoTheta[i - 1];
+    smallest = std::min(smallest, step);
+    largest = std::max(largest, step);
+  }
+  const double mean = (twoTheta.back() - twoTheta.front()) / static_cast<double>(twoTheta.size() - 1);
+  if (mean != 0.0 && (largest - smallest) / std::fabs(mean) <= kStepSpreadLimit) return 0;
+  error = "2-theta steps are not constant: from " + degreesText(smallest) + " to " + degreesText(largest) +
+          " degrees; the FXYE file needs one constant step";
+  return 1;
+}
+
+}  // namespace
+
+bool isCommentLine(std::string_view line) {
+  line = skipBlanks(line);
+  return !line.empty() && (line.front() == '#' || line.front() == '!' || line.front() == ';');
+}
+
+bool isPointLine(std::string_view line) {
+  std::vector<double> numbers;
+  return readPointNumbers(line, numbers) == 0;
+}
+
+int readTwoColumnProfile(std::string_view content, std::string_view fileName, ChiProfile& profile,
+                         std::string& error) {
+  profile.title.clear();
+  profile.twoTheta.clear();
+  profile.intensity.clear();
+  profile.uncertainty.clear();
+  // 2-theta as written, for the step check: single precision would blur a
+  // step of 0.01 degree at 100 degrees by more than the limit.
+  std::vector<double> twoTheta;
+  std::vector<double> numbers;
+  std::size_t columns = 0;
+  int firstPointLine = 0;
+  LineCursor lines(content);
+  std::string_view line;
+  while (lines.next(line)) {
+    if (isCommentLine(line)) {
+      const std::string_view text = trimRight(skipBlanks(skipBlanks(line).substr(1)));
+      if (profile.title.empty() && !text.empty() && twoTheta.empty()) profile.title = padRight(text, kTitleColumns);
+      continue;
+    }
+    if (skipBlanks(line).empty()) continue;
+    if (readPointNumbers(line, numbers) != 0) {
+      error = "bad point in " + lineText(lines.lineNumber()) +
+              ": expected 2-theta and intensity (and an uncertainty), separated by blanks, TABs or a comma";
+      return 1;
+    }
+    if (columns == 0) {
+      columns = numbers.size();
+      firstPointLine = lines.lineNumber();
+    } else if (numbers.size() != columns) {
+      error = "bad point in " + lineText(lines.lineNumber()) + ": expected " + std::to_string(columns) +
+              " numbers, as on " + lineText(firstPointLine);
+      return 1;
+    }
+    if (columns == kMaxColumns && numbers[2] < 0.0) {
+      error = "negative uncertainty in " + lineText(lines.lineNumber());
+      return 1;
+    }
+    twoTheta.push_back(numbers[0]);
+    profile.twoTheta.push_back(static_cast<float>(numbers[0]));
+    profile.intensity.push_back(static_cast<float>(numbers[1]));
+    if (columns == kMaxColumns) profile.uncertainty.push_back(static_cast<float>(numbers[2]));
+  }
+  if (twoTheta.empty()) {
+    error = "no point (2-theta and intensity) after the comments, " + lineText(lines.lineNumber());
+    return 1;
+  }
+  if (profile.title.empty()) profile.title = padRight(fileName, kTitleColumns);
+  return checkConstantStep(twoTheta, error);
+}
