@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // The scratch file of the process, made on first use and removed when the
@@ -34,4 +35,19 @@ inline const char* fuzzScratchPath(const char* target) {
 [[noreturn]] inline void fuzzFailure(const char* target, const char* what) {
   std::fprintf(stderr, "%s fuzz: %s\n", target, what);
   std::abort();
+}
+
+// A scratch directory of the process, made on first use (in /dev/shm where
+// there is one) and made the current directory; removed with what it holds
+// when the process ends. For targets that work on named files beside each
+// other (an experiment, its backups, its outputs).
+inline void enterFuzzScratchDirectory(const char* target) {
+  static std::string path;
+  if (!path.empty()) return;
+  path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + target + "-fuzz-XXXXXX";
+  if (!mkdtemp(path.data()) || chdir(path.c_str()) != 0) fuzzFailure(target, "cannot make a scratch directory");
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  });
 }

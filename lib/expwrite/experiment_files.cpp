@@ -3,32 +3,69 @@
 #include "expwrite/experiment_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
-namespace {
+#include "terminal/run_stop.hpp"
+#include "terminal/signal_cleanup.hpp"  // removeOnSignal
+#include "terminal/unit_table.hpp"
 
-constexpr int kHighestBackup = 255;
+namespace {
 
 bool exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The directory entry of a rename is made durable too (best effort).
-void syncDirectoryOf(const std::string& path) {
+std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// An fsync that fails with EINVAL names a file (or device, or directory) that
+// cannot be flushed; that is no failure.
+int flushDescriptor(int fd) {
+  if (fileSystemCalls().fsync(fd) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+// Writes bytes to fd in full. 0: written; otherwise the errno.
+int writeAll(int fd, std::string_view bytes) {
+  for (std::size_t put = 0; put < bytes.size();) {
+    const ssize_t part = write(fd, bytes.data() + put, bytes.size() - put);
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) return part < 0 ? errno : EIO;
+    put += static_cast<std::size_t>(part);
+  }
+  return 0;
+}
+
+// Writes bytes to path (opened with the given flags) and flushes them to the
+// disk. 0: written; otherwise the errno, and a file this call made is removed.
+int writeAndFlush(const std::string& path, std::string_view bytes, mode_t mode, int openFlags) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | openFlags, mode);
+  if (fd < 0) return errno;
+  int error = writeAll(fd, bytes);
+  if (error == 0) error = flushDescriptor(fd);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) std::remove(path.c_str());
+  return error;
+}
+
+// A copy of the old file under backupName, flushed to the disk, for file
+// systems without hard links. Never over an existing file. 0: made.
+int copyToBackup(const std::string& fileName, const std::string& backupName) {
+  std::string bytes;
+  if (const int error = readWholeFile(fileName, bytes); error != 0) return error;
+  return writeAndFlush(backupName, bytes, fileMode(fileName), O_EXCL);
 }
 
 // The process's files under construction, removed when the run ends before
@@ -38,19 +75,24 @@ class ScratchFiles {
   void hold(const std::string& path, const std::string& note) {
     static const bool registered = std::atexit(removeUnfinished) == 0;
     (void)registered;
-    held_.emplace_back(path, note);
+    held_.push_back({path, note, removeOnSignal(path)});
   }
   void release(const std::string& path) {
     for (std::size_t i = 0; i < held_.size(); ++i)
-      if (held_[i].first == path) {
+      if (held_[i].path == path) {
+        releaseOnSignal(held_[i].signalSlot);
         held_.erase(held_.begin() + static_cast<long>(i));
         return;
       }
   }
 
  private:
+  struct Held {
+    std::string path, note;
+    int signalSlot;  // removed by a signal that ends the run, too
+  };
   static void removeUnfinished();
-  std::vector<std::pair<std::string, std::string>> held_;  // path, note
+  std::vector<Held> held_;
 };
 
 ScratchFiles& scratchFiles() {
@@ -59,15 +101,21 @@ ScratchFiles& scratchFiles() {
 }
 
 void ScratchFiles::removeUnfinished() {
-  for (const auto& [path, note] : scratchFiles().held_) {
-    std::remove(path.c_str());
-    if (!note.empty()) std::printf("%s\n", note.c_str());
+  for (const Held& file : scratchFiles().held_) {
+    std::remove(file.path.c_str());
+    releaseOnSignal(file.signalSlot);
+    if (!file.note.empty()) std::printf("%s\n", file.note.c_str());
   }
   scratchFiles().held_.clear();
   std::fflush(stdout);
 }
 
 }  // namespace
+
+FileSystemCalls& fileSystemCalls() {
+  static FileSystemCalls calls{::link, std::rename, ::fsync};
+  return calls;
+}
 
 int readWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
@@ -92,25 +140,21 @@ int readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 int writeWholeFile(const std::string& path, std::string_view bytes, mode_t mode) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (fd < 0) return errno;
-  int error = 0;
-  for (std::size_t put = 0; put < bytes.size() && error == 0;) {
-    const ssize_t part = write(fd, bytes.data() + put, bytes.size() - put);
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) error = part < 0 ? errno : EIO;
-    else put += static_cast<std::size_t>(part);
-  }
-  if (error == 0 && fsync(fd) != 0 && errno != EINVAL) error = errno;  // EINVAL: a device that cannot sync
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) std::remove(path.c_str());
-  return error;
+  return writeAndFlush(path, bytes, mode, O_TRUNC);
 }
 
 int syncFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) return errno;
-  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  const int error = flushDescriptor(fd);
+  close(fd);
+  return error;
+}
+
+int syncDirectoryOf(const std::string& path) {
+  const int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return errno;
+  const int error = flushDescriptor(fd);
   close(fd);
   return error;
 }
@@ -126,34 +170,73 @@ std::string backupFileName(std::string_view experimentName, int number) {
   return std::string(experimentName) + ".O" + digits;
 }
 
-std::string nextBackupFileName(std::string_view experimentName) {
-  int highest = kHighestBackup;
+int nextBackupFileName(std::string_view experimentName, std::string& backupName) {
+  int highest = kLastBackupNumber;
   while (highest > 0 && !exists(backupFileName(experimentName, highest))) --highest;
-  return backupFileName(experimentName, highest + 1);
+  backupName = highest < kLastBackupNumber ? backupFileName(experimentName, highest + 1) : std::string();
+  return highest < kLastBackupNumber ? 0 : 1;
 }
 
-int replaceKeepingBackup(const std::string& fileName, const std::string& replacement, const std::string& backupName) {
-  if (link(fileName.c_str(), backupName.c_str()) == 0) {
-    if (rename(replacement.c_str(), fileName.c_str()) != 0) {
-      const int error = errno;
-      unlink(backupName.c_str());
-      return error;
+std::string noBackupNumberLine(std::string_view experimentName) {
+  return " *** ERROR - no backup number is left: " + backupFileName(experimentName, kLastBackupNumber) +
+         " exists (backups run from " + backupFileName(experimentName, 1) + " to " +
+         backupFileName(experimentName, kLastBackupNumber) + "); move the old backups away first";
+}
+
+Replacement replaceKeepingBackup(const std::string& fileName, const std::string& replacement,
+                                 const std::string& backupName) {
+  Replacement outcome;
+  if ((outcome.error = syncFile(replacement)) != 0) return outcome;
+  if (fileSystemCalls().link(fileName.c_str(), backupName.c_str()) != 0) {
+    // No hard links here (or none allowed): a copy serves as the backup.
+    if (errno == EEXIST || exists(backupName)) {
+      outcome.error = EEXIST;
+      return outcome;
     }
-    syncDirectoryOf(fileName);
-    return 0;
+    if ((outcome.error = copyToBackup(fileName, backupName)) != 0) return outcome;
   }
-  if (errno == EEXIST) return EEXIST;
-  // No hard links here: the old file moves to the backup name and back again
-  // should the replacement fail to take its place.
-  if (exists(backupName)) return EEXIST;
-  if (rename(fileName.c_str(), backupName.c_str()) != 0) return errno;
-  if (rename(replacement.c_str(), fileName.c_str()) != 0) {
-    const int error = errno;
-    rename(backupName.c_str(), fileName.c_str());
-    return error;
+  // The backup is on the disk before the old file's name moves on.
+  if ((outcome.error = syncDirectoryOf(backupName)) == 0 &&
+      fileSystemCalls().rename(replacement.c_str(), fileName.c_str()) != 0)
+    outcome.error = errno;
+  if (outcome.error != 0) {
+    unlink(backupName.c_str());
+    return outcome;
   }
-  syncDirectoryOf(fileName);
-  return 0;
+  outcome.flushError = syncDirectoryOf(fileName);
+  return outcome;
+}
+
+Replacement replaceDiscardingOld(const std::string& fileName, const std::string& replacement) {
+  Replacement outcome;
+  if ((outcome.error = syncFile(replacement)) != 0) return outcome;
+  if (fileSystemCalls().rename(replacement.c_str(), fileName.c_str()) != 0) {
+    outcome.error = errno;
+    return outcome;
+  }
+  outcome.flushError = syncDirectoryOf(fileName);
+  return outcome;
+}
+
+void stopUnflushed(const std::string& fileName, const std::string& backupName, int flushError,
+                   std::string_view terminationText) {
+  unitTable().writeLine(UnitTable::kTerminalOut,
+                        " *** ERROR - " + fileName + " is replaced" +
+                            (backupName.empty() ? std::string() : " (the old file is kept as " + backupName + ")") +
+                            ", but its directory cannot be flushed to the disk: " + std::strerror(flushError));
+  unitTable().writeLine(UnitTable::kTerminalOut, " *** a power loss now may bring back the old " + fileName);
+  stopRun(terminationText, 1);
+}
+
+DirectoryLock::DirectoryLock(const std::string& fileName)
+    : fd_(open(directoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) close(fd_);  // releases the lock
 }
 
 void holdScratchFile(const std::string& path, const std::string& note) { scratchFiles().hold(path, note); }

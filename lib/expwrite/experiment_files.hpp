@@ -9,6 +9,16 @@
 #include <string_view>
 #include <sys/types.h>
 
+// The file-system calls by which a finished file is flushed to the disk and
+// takes the experiment's place. A test replaces them to make one step fail, or
+// to end the process at a chosen step; the program uses the system's.
+struct FileSystemCalls {
+  int (*link)(const char* from, const char* to);
+  int (*rename)(const char* from, const char* to);
+  int (*fsync)(int fd);
+};
+FileSystemCalls& fileSystemCalls();
+
 // Reads the whole file. 0: read; otherwise the errno of the failure.
 int readWholeFile(const std::string& path, std::string& bytes);
 
@@ -20,32 +30,79 @@ int writeWholeFile(const std::string& path, std::string_view bytes, mode_t mode 
 // 0: flushed; otherwise the errno of the failure.
 int syncFile(const std::string& path);
 
+// Flushes the directory holding path to the disk, so that a rename or a new
+// name in it survives a power loss. 0: flushed (or a file system that cannot
+// flush a directory); otherwise the errno of the failure.
+int syncDirectoryOf(const std::string& path);
+
 // The permission bits of an existing file (0666 when it cannot be read), so
 // that a replacement keeps them.
 mode_t fileMode(const std::string& path);
 
-// "<name>.O" and the number as two upper-case hexadecimal digits.
+// Backups are numbered 01 to FF: "<name>.O" and two upper-case hexadecimal
+// digits.
+constexpr int kLastBackupNumber = 0xFF;
 std::string backupFileName(std::string_view experimentName, int number);
 
-// The name of the next backup: from number 255 down to 0 the first that exists
-// (or 0) is n, and the backup gets n + 1 (its low two hexadecimal digits): 01
-// when there is none, one above the highest otherwise.
-std::string nextBackupFileName(std::string_view experimentName);
+// The name of the next backup: one above the highest number present (01 when
+// there is none; gaps below the highest are not reused).
+// 0: found; 1: the last number (FF) is present, no number is left.
+int nextBackupFileName(std::string_view experimentName, std::string& backupName);
+
+// The line that refuses a job for want of a backup number, naming the files.
+std::string noBackupNumberLine(std::string_view experimentName);
 
 // Keeps the experiment file under backupName and puts replacement in its
-// place. The experiment file's name never stops naming a complete file: the
-// backup is a second link to the old file, and the replacement is renamed over
-// it. Without hard links on the file system the old file is renamed to the
-// backup first and renamed back if the replacement cannot follow.
-// 0: done; otherwise the errno of the failure, and nothing has changed (the
-// replacement is left for the caller to remove). An existing backupName is
-// never overwritten (EEXIST).
-int replaceKeepingBackup(const std::string& fileName, const std::string& replacement, const std::string& backupName);
+// place, so that the experiment's name never stops naming a complete file:
+// the replacement is flushed to the disk, the backup is made (a second link
+// to the old file, or, where the file system has no hard links, a copy
+// flushed to the disk), the replacement is renamed over the old file, and the
+// directory is flushed. A run ended at any step leaves fileName holding the
+// old file or the whole new one.
+struct Replacement {
+  // 0: the replacement took the file's place; otherwise the errno of the
+  // failure, and nothing has changed (the replacement is left for the caller
+  // to remove). An existing backupName is never overwritten (EEXIST).
+  int error = 0;
+  // After the rename: the errno of a directory flush that failed (the new
+  // file is in place, but a power loss may undo that); 0 when flushed.
+  int flushError = 0;
+};
+Replacement replaceKeepingBackup(const std::string& fileName, const std::string& replacement,
+                                 const std::string& backupName);
+
+// The same without a backup: the replacement flushed, renamed over fileName,
+// the directory flushed.
+Replacement replaceDiscardingOld(const std::string& fileName, const std::string& replacement);
+
+// After a replacement whose directory flush failed: says that the new file is
+// in place (the old one kept as backupName, when given) but may not survive a
+// power loss, and ends the run with terminationText (exit status 1).
+[[noreturn]] void stopUnflushed(const std::string& fileName, const std::string& backupName, int flushError,
+                                std::string_view terminationText);
+
+// The lock of the experiment's directory, held by a job that rewrites an
+// experiment (upgrade, compact, repair) from before it writes its working copy
+// until the copy has taken the experiment's place: a second such job, in any
+// process, waits for it, so that two jobs never write one working copy
+// ("<name>.NEW") or backup. Released when destroyed, or when the process ends.
+// Where the file system has no locks the job runs unguarded.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& fileName);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Files under construction. A held file is removed, and the note written to
 // standard output, when the run ends before it is released, whatever ends it
-// (a stop, the input/output error report): no half-made copy or experiment is
-// left behind.
+// (a stop, the input/output error report; an interrupt, terminate or hang-up
+// signal removes it without the note): no half-made copy or experiment is
+// left behind. Only a kill that cannot be caught (SIGKILL) leaves it.
 void holdScratchFile(const std::string& path, const std::string& note);
 // The file is finished (or removed by its owner): nothing is done at the end.
 void releaseScratchFile(const std::string& path);

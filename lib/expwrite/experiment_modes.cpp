@@ -55,6 +55,14 @@ void CreateExperiment(OpenExperiment& experiment) {
   std::string title(kTitleLength, ' ');
   termInput().ask(" Enter a title for this experiment|", title);
   WRITEXP(experiment.expUnit, kDescriptionKey, "  " + title);
+  // On the disk, name and all, before it counts as created.
+  int error = syncFile(experiment.fileName);
+  if (error == 0) error = syncDirectoryOf(experiment.fileName);
+  if (error != 0) {
+    say(" *** ERROR - the new experiment " + experiment.fileName + " cannot be flushed to the disk: " +
+        std::strerror(error));
+    stopRun("Run terminated in STRTRN", 1);
+  }
   releaseScratchFile(experiment.fileName);
 }
 

@@ -14,8 +14,9 @@ const ExperimentUpkeep& experimentUpkeep();
 // STRTRN for a missing file in mode "NEW": says the file was not found, asks
 // "Do you wish to create it (Y/<N>)?" (any answer but "Y" stops with "Run
 // terminated in STRTRN"), creates it with the end record, says so and asks for
-// the title, which goes into the description record. Should the run end before
-// the title is written, the new file is removed.
+// the title, which goes into the description record; then the file and its
+// directory are flushed to the disk. Should the run end before that, the new
+// file is removed.
 void CreateExperiment(OpenExperiment& experiment);
 
 // False when the file exists and is not a whole number of 82-byte records

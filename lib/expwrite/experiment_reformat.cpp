@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "expfile/exp_record.hpp"
@@ -67,6 +66,7 @@ int ReformatExperiment(const std::string& name) {
   const std::string fileName = name + ".EXP";
   const std::string convertedFrom = name + ".CRP";
   const std::string workName = name + ".NEW";
+  const DirectoryLock lock(fileName);
   std::string bytes;
   if (const int error = readWholeFile(fileName, bytes); error != 0) {
     say(" *** ERROR - " + fileName + " cannot be read: " + std::strerror(error));
@@ -96,24 +96,21 @@ int ReformatExperiment(const std::string& name) {
     discardScratchFile(workName);
     return error;
   }
-  if (std::rename(fileName.c_str(), convertedFrom.c_str()) != 0) {
-    const int error = errno;
-    say(" *** ERROR - " + fileName + " cannot be renamed to " + convertedFrom + ": " + std::strerror(error));
+  // The original gets its second name before the converted file takes the
+  // first: the experiment's name never stops naming a whole file.
+  const Replacement replaced = replaceKeepingBackup(fileName, workName, convertedFrom);
+  if (replaced.error != 0) {
+    say(" *** ERROR - the converted file cannot take the name " + fileName + " (the original to be kept as " +
+        convertedFrom + "): " + std::strerror(replaced.error));
+    say(" *** " + fileName + " is left as it was");
     discardScratchFile(workName);
-    return error;
+    return replaced.error;
   }
+  releaseScratchFile(workName);
+  if (replaced.flushError != 0) stopUnflushed(fileName, convertedFrom, replaced.flushError, " Run terminated in STRTRN");
   say("");
   say(" File " + fileName + " Renamed to " + convertedFrom);
   say("");
-  if (std::rename(workName.c_str(), fileName.c_str()) != 0) {
-    const int error = errno;
-    std::rename(convertedFrom.c_str(), fileName.c_str());
-    say(" *** ERROR - the converted file cannot take the name " + fileName + ": " + std::strerror(error));
-    say(" *** " + fileName + " is back as it was");
-    discardScratchFile(workName);
-    return error;
-  }
-  releaseScratchFile(workName);
   sayLayout(layout);
   say(" Conversion complete");
   return 0;

@@ -22,7 +22,10 @@ std::string ReformattedRecords(std::string_view bytes, OldLayout layout);
 // Converts "<name>.EXP": the file as it was is kept as "<name>.CRP" and the
 // converted records take its name, with the lines " File <name>.EXP Renamed to
 // <name>.CRP", the layout found and " Conversion complete" on standard output.
-// The converted file is written whole under "<name>.NEW" before any rename.
+// The converted file is written whole under "<name>.NEW" and flushed to the
+// disk; then the original gets the name "<name>.CRP" as well (a link, or a
+// copy), and the converted file is renamed over "<name>.EXP": a run ended at
+// any step leaves "<name>.EXP" holding the original or the converted file.
 // 0: converted. Otherwise nothing has changed and the reason was written: the
 // errno of a failed read, write or rename; EEXIST when "<name>.CRP" exists
 // already (it may hold an earlier original); -1 when the file was cut short or

@@ -325,6 +325,12 @@ int UpgradeExperiment(int expUnit, int& version) {
   return 0;
 }
 
+int UpgradeAndStamp(int expUnit, int version) {
+  if (UpgradeExperiment(expUnit, version) != 0) return 1;
+  WRITEXP(expUnit, kVersionKey, fmtI(kCurrentFileVersion, 5));
+  return 0;
+}
+
 int UpgradeExperimentFile(const std::string& fileName, int unit, int version) {
   const int oldVersion = version;
   const std::string name = experimentBaseName(fileName);
@@ -332,33 +338,35 @@ int UpgradeExperimentFile(const std::string& fileName, int unit, int version) {
   const std::string unchanged =
       " *** " + fileName + " is left as it was (version" + fmtI(oldVersion, 2) + "): the upgrade did not finish";
   auto fail = [&](std::string_view why) {
-    if (!why.empty()) say(" *** ERROR - " + std::string(why));
+    if (!why.empty()) say(why);
     if (expStore().isOpen(unit) || unitTable().isOpen(unit)) expStore().close(unit);
     discardScratchFile(workName);
     say(unchanged);
     return 1;
   };
 
+  const DirectoryLock lock(fileName);
+  // Refused before anything is written: the old file must have a backup name.
+  std::string backupName;
+  if (nextBackupFileName(name, backupName) != 0) return fail(noBackupNumberLine(name));
   std::string bytes;
   expStore().close(unit);
   if (const int error = readWholeFile(fileName, bytes); error != 0)
-    return fail(fileName + " cannot be read: " + std::strerror(error));
+    return fail(" *** ERROR - " + fileName + " cannot be read: " + std::strerror(error));
   holdScratchFile(workName, unchanged);
   if (const int error = writeWholeFile(workName, bytes, fileMode(fileName)); error != 0)
-    return fail("the working copy " + workName + " cannot be written: " + std::strerror(error));
+    return fail(" *** ERROR - the working copy " + workName + " cannot be written: " + std::strerror(error));
   if (const int error = unitTable().open(unit, workName, "r+b"); error != 0)
-    return fail("the working copy " + workName + " cannot be opened: " + std::strerror(error));
-  if (UpgradeExperiment(unit, version) != 0) return fail("");
-  WRITEXP(unit, kVersionKey, fmtI(kCurrentFileVersion, 5));
+    return fail(" *** ERROR - the working copy " + workName + " cannot be opened: " + std::strerror(error));
+  if (UpgradeAndStamp(unit, version) != 0) return fail("");
   expStore().close(unit);
-  if (const int error = syncFile(workName); error != 0)
-    return fail("the working copy " + workName + " cannot be saved: " + std::strerror(error));
 
-  const std::string backupName = nextBackupFileName(name);
-  if (const int error = replaceKeepingBackup(fileName, workName, backupName); error != 0)
-    return fail("the upgraded file cannot take the place of " + fileName + " (backup " + backupName +
-                "): " + std::strerror(error));
+  const Replacement replaced = replaceKeepingBackup(fileName, workName, backupName);
+  if (replaced.error != 0)
+    return fail(" *** ERROR - the upgraded file cannot take the place of " + fileName + " (backup " + backupName +
+                "): " + std::strerror(replaced.error));
   releaseScratchFile(workName);
+  if (replaced.flushError != 0) stopUnflushed(fileName, backupName, replaced.flushError, " Run terminated in OPNEXP");
   say(" The version" + fmtI(oldVersion, 2) + " file is kept as " + backupName);
   if (const int error = unitTable().open(unit, fileName, "r+b"); error != 0) {
     say(" *** ERROR - the upgraded " + fileName + " cannot be opened again: " + std::strerror(error));

@@ -19,11 +19,16 @@
 // cannot be read (importAtomTypeData).
 int UpgradeExperiment(int expUnit, int& version);
 
+// UpgradeExperiment from version, then the version record holds 6 alone (the
+// build date of the old writer no longer applies). 0: upgraded; 1: failed.
+int UpgradeAndStamp(int expUnit, int version);
+
 // Upgrades the experiment file open for writing on unit (as a store, version
 // given) so that it is either fully upgraded or exactly as it was: the steps
 // run on a copy ("<name>.NEW"), which then gets the version record with 6 only
 // and takes the file's place, while the file as it was is kept as the next
-// numbered backup ("<name>.Onn", said on standard output). Should the run end
+// numbered backup ("<name>.Onn", said on standard output; with no number left
+// the upgrade is refused before anything is written). Should the run end
 // during the upgrade (a stop in a step), the copy is removed at the end of the
 // run. On return the upgraded file is open for writing on the same unit.
 // 0: upgraded; 1: failed, the message written and the experiment file left as

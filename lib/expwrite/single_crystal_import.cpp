@@ -120,6 +120,15 @@ int addSingleCrystalHistogram(const std::string& experimentFileName, const Singl
     return fail(std::to_string(histogram.records.size()) + " reflections are more than a histogram can hold (" +
                 std::to_string(kMostHistogramReflections) + ")");
 
+  // Held from before the working copy is written until it has taken the
+  // experiment's place, as every job that rewrites an experiment holds it.
+  const DirectoryLock lock(experimentFileName);
+  // Refused before anything is written: the old file must have a backup name.
+  if (nextBackupFileName(stem, addition.backupFile) != 0) {
+    const std::string line = noBackupNumberLine(stem);
+    constexpr std::string_view kErrorMark = " *** ERROR - ";  // the caller's refusal writes its own
+    return fail(line.rfind(kErrorMark, 0) == 0 ? line.substr(kErrorMark.size()) : line);
+  }
   std::string bytes;
   if (const int error = readWholeFile(experimentFileName, bytes); error != 0)
     return fail(experimentFileName + " cannot be read: " + std::strerror(error));
@@ -159,11 +168,13 @@ int addSingleCrystalHistogram(const std::string& experimentFileName, const Singl
   reflectionWork = addition.reflectionFile;  // removed should the run end before the experiment is replaced
   holdScratchFile(reflectionWork, "");
 
-  addition.backupFile = nextBackupFileName(stem);
-  if (const int error = replaceKeepingBackup(experimentFileName, workName, addition.backupFile); error != 0)
+  const Replacement replaced = replaceKeepingBackup(experimentFileName, workName, addition.backupFile);
+  if (replaced.error != 0)
     return fail("the new " + experimentFileName + " cannot take the old one's place (backup " + addition.backupFile +
-                "): " + std::strerror(error));
+                "): " + std::strerror(replaced.error));
   releaseScratchFile(workName);
   releaseScratchFile(reflectionWork);
+  if (replaced.flushError != 0)
+    stopUnflushed(experimentFileName, addition.backupFile, replaced.flushError, "Run terminated in EXPMAINT");
   return 0;
 }

@@ -57,11 +57,13 @@ struct HistogramAddition {
 // wavelength, " ICONS"; and its reflection file. Both are made under
 // temporary names; the reflection file takes its name only when the
 // experiment's copy is complete, and the copy then takes the experiment's
-// place with the old file kept as the next numbered backup.
+// place with the old file kept as the next numbered backup, all under the
+// lock of the experiment's directory (DirectoryLock).
 // 0: added. 1: nothing changed and no file left behind, message saying why:
-// the experiment cannot be read or copied, holds 99 histograms already, more
-// than 99999 records, a file of the new histogram's name exists already, or a
-// write or rename failed. A histogram count that is not a number ends the run
+// no backup number is left, the experiment cannot be read or copied, holds 99
+// histograms already, more than 99999 records, a file of the new histogram's
+// name exists already, or a write or rename failed. A directory flush that
+// fails after the rename ends the run (stopUnflushed). A histogram count that is not a number ends the run
 // with the input/output error report (the copy removed).
 int addSingleCrystalHistogram(const std::string& experimentFileName, const SingleCrystalHistogram& histogram,
                               HistogramAddition& addition, std::string& message);

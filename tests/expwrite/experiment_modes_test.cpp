@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,9 +156,9 @@ TEST_F(ExperimentModesTest, LeastSquaresNeedsUsableData) {
   }
 }
 
-// The compacting copy: the version record first, then the live records from
-// the description on in key order; deleted records, and keys sorting below
-// the description, are not copied. The old file is the next backup.
+// The compacting copy: the version record first, then every live record in
+// key order, those sorting below the description too; deleted records are not
+// copied. The old file is the next backup.
 TEST_F(ExperimentModesTest, CompactingCopyWithNumberedBackups) {
   const RecordList old = {
       {"      DESCR ", "  quartz"},
@@ -182,11 +184,12 @@ TEST_F(ExperimentModesTest, CompactingCopyWithNumberedBackups) {
     const std::string backup = *existing ? "X.O03" : "X.O01";
     OpenExperiment experiment;
     EXPECT_EQ(strtrn("EXPMAINT", "COPY", experiment),
-              " X.EXP compacted from     9 to     5 records\n The old file is kept as " + backup + "\n");
+              " X.EXP compacted from     9 to     6 records\n The old file is kept as " + backup + "\n");
     EXPECT_EQ(experiment.expUnit, 11);
     WRITEXP(11, "      DESCR ", "  quartz, compacted");  // open for writing
     expStore().close(11);
     EXPECT_EQ(fileBytes("X.EXP"), recordBytes({{"     VERSION", "    6     Mon Jan  1 00:00:00 2001"},
+                                               {"       ODD  ", "sorts below the description"},
                                                {"      DESCR ", "  quartz, compacted"},
                                                {" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"},
                                                {"CRS1  ABC   ", value},
@@ -196,25 +199,77 @@ TEST_F(ExperimentModesTest, CompactingCopyWithNumberedBackups) {
   }
 }
 
-// A file without a version record (version 0) keeps none in its copy, and the
-// reopening upgrades it: it is not passed off as the current version.
-TEST_F(ExperimentModesTest, CopyOfAFileWithoutVersionRecord) {
-  const RecordList old = {{"      DESCR ", "  quartz"}, {"ZZZZZZZZZZZZ", "  Last EXP file record"}};
-  writeBytes("X.EXP", recordBytes(old));
-  OpenExperiment experiment;
-  EXPECT_EQ(strtrn("EXPMAINT", "COPY", experiment),
-            " **** WARNING *****   This is an old EXP file\n"
-            "  It is version   0 and current files are version   6\n"
-            " Use SETUPR to convert it.\n"
-            " X.EXP compacted from     2 to     2 records\n"
-            " The old file is kept as X.O01\n"
-            "The EXP file was converted to version 6\n"
-            " The version 0 file is kept as X.O02\n");
-  expStore().close(11);
-  EXPECT_EQ(fileRecords("X.EXP"), padded({{"      DESCR ", "  quartz"},
-                                          {"     VERSION", "    6"},
-                                          {"ZZZZZZZZZZZZ", "  Last record in the file"}}));
-  EXPECT_EQ(fileBytes("X.O01"), recordBytes(old));
+// Random files over the whole key alphabet (blank to "~"), with deleted
+// records among them: the compacted file holds exactly the live records, the
+// version record first and the rest in key order.
+TEST_F(ExperimentModesTest, CompactingCopyKeepsEveryLiveRecord) {
+  std::mt19937 random(20261213);
+  const auto randomKey = [&random] {
+    std::string key(12, ' ');
+    // Many keys open with blanks, as the directory records do.
+    const std::size_t blanks = random() % 3 == 0 ? random() % 12 : 0;
+    for (std::size_t c = blanks; c < key.size(); ++c) key[c] = static_cast<char>(' ' + random() % 95);
+    return key;
+  };
+  for (int file = 0; file < 100; ++file) {
+    RecordList records = {{"     VERSION", "    6     Mon Jan  1 00:00:00 2001"}, {"ZZZZZZZZZZZZ", "  end"}};
+    std::map<std::string, std::string> live;
+    for (const auto& [key, value] : records) live[key] = padRight(value, kValueLength);
+    for (int r = 0; r < 40; ++r) {
+      std::string key = random() % 8 == 0 ? std::string(r % 2 ? "~~~~~~~~~~~~" : "            ") : randomKey();
+      const std::string value = "record " + std::to_string(r);
+      if (live.count(key)) continue;  // a key held twice is the copy test's case
+      records.insert(records.begin() + static_cast<long>(random() % (records.size() + 1)), {key, value});
+      if (!ExpKey::of(key).isDeleted()) live[key] = padRight(value, kValueLength);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+    writeBytes("X.EXP", recordBytes(records));
+    OpenExperiment experiment;
+    strtrn("EXPMAINT", "COPY", experiment);
+    expStore().close(11);
+
+    const std::string compacted = fileBytes("X.EXP");
+    std::map<std::string, std::string> kept;
+    std::vector<std::string> keys;
+    for (std::size_t at = 0; at < compacted.size(); at += kPhysicalLength) {
+      keys.push_back(compacted.substr(at, kKeyLength));
+      kept[keys.back()] = compacted.substr(at + kKeyLength, kValueLength);
+    }
+    EXPECT_EQ(kept, live) << "file " << file;
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0], "     VERSION");
+    EXPECT_TRUE(std::is_sorted(keys.begin() + 1, keys.end())) << "file " << file;
+  }
+}
+
+// A file of an older version is upgraded and compacted in one replacement: a
+// file without a version record (version 0) and one from before the end
+// record (version 2) alike. One backup holds the file as it was.
+TEST_F(ExperimentModesTest, CopyOfAnOldVersionIsUpgradedToo) {
+  const std::string warning = " **** WARNING *****   This is an old EXP file\n";
+  const struct {
+    RecordList old;
+    std::string output;
+  } cases[] = {
+      {{{"      DESCR ", "  quartz"}, {"~~~~~~~~~~~~", ""}, {"ZZZZZZZZZZZZ", "  Last EXP file record"}},
+       warning + "  It is version   0 and current files are version   6\n Use SETUPR to convert it.\n"
+                 "The EXP file was converted to version 6\n X.EXP compacted from     3 to     3 records\n"},
+      {{{"     VERSION", "    2"}, {"~~~~~~~~~~~~", ""}, {"      DESCR ", "  quartz"}},
+       warning + "  It is version   2 and current files are version   6\n Use SETUPR to convert it.\n"
+                 "The EXP file was converted to version 6\n X.EXP compacted from     3 to     3 records\n"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+    writeBytes("X.EXP", recordBytes(c.old));
+    OpenExperiment experiment;
+    EXPECT_EQ(strtrn("EXPMAINT", "COPY", experiment), c.output + " The old file is kept as X.O01\n");
+    expStore().close(11);
+    EXPECT_EQ(fileBytes("X.EXP"), recordBytes({{"     VERSION", "    6"},
+                                               {"      DESCR ", "  quartz"},
+                                               {"ZZZZZZZZZZZZ", "  Last record in the file"}}));
+    EXPECT_EQ(fileBytes("X.O01"), recordBytes(c.old));
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"X.EXP", "X.O01"}));
+  }
 }
 
 // The disk fills while the copy is written: the experiment stays as it was,
@@ -231,26 +286,56 @@ TEST_F(ExperimentModesTest, CompactingCopyOnAFullDisk) {
   EXPECT_EQ(fileNames(), std::vector<std::string>{"X.EXP"});
 }
 
-// The backup number after the highest existing one; after FF comes 00, and
-// an existing backup is never overwritten.
+// The backup number after the highest existing one, gaps not reused; after
+// FF there is none.
 TEST_F(ExperimentModesTest, BackupNumbers) {
-  EXPECT_EQ(nextBackupFileName("X"), "X.O01");
-  writeBytes("X.O00", "");
-  EXPECT_EQ(nextBackupFileName("X"), "X.O01");
-  writeBytes("X.O09", "");
-  EXPECT_EQ(nextBackupFileName("X"), "X.O0A");
-  writeBytes("X.OFE", "");
-  EXPECT_EQ(nextBackupFileName("X"), "X.OFF");
-  writeBytes("X.OFF", "");
-  EXPECT_EQ(nextBackupFileName("X"), "X.O00");
+  const struct {
+    const char* add;
+    const char* next;  // "": none left
+  } cases[] = {{"", "X.O01"}, {"X.O00", "X.O01"}, {"X.O09", "X.O0A"}, {"X.OFE", "X.OFF"}, {"X.OFF", ""}};
+  for (const auto& c : cases) {
+    if (*c.add) writeBytes(c.add, "");
+    std::string next = "unset";
+    EXPECT_EQ(nextBackupFileName("X", next), *c.next ? 0 : 1) << c.add;
+    EXPECT_EQ(next, c.next) << c.add;
+  }
   writeBytes("X.EXP", "old");
   writeBytes("X.NEW", "new");
-  EXPECT_EQ(replaceKeepingBackup("X.EXP", "X.NEW", "X.O00"), EEXIST);
+  EXPECT_EQ(replaceKeepingBackup("X.EXP", "X.NEW", "X.O09").error, EEXIST);
   EXPECT_EQ(fileBytes("X.EXP"), "old");
-  EXPECT_EQ(fileBytes("X.O00"), "");
-  EXPECT_EQ(replaceKeepingBackup("X.EXP", "X.NEW", "X.O10"), 0);
+  EXPECT_EQ(fileBytes("X.O09"), "");
+  EXPECT_EQ(replaceKeepingBackup("X.EXP", "X.NEW", "X.O10").error, 0);
   EXPECT_EQ(fileBytes("X.EXP"), "new");
   EXPECT_EQ(fileBytes("X.O10"), "old");
+}
+
+// With the last backup number taken, compact and upgrade are refused before
+// anything is written, naming the files.
+TEST_F(ExperimentModesTest, NoBackupNumberLeft) {
+  const struct {
+    const char* mode;
+    const char* version;
+    const char* stop;
+    const char* unchanged;
+  } cases[] = {
+      {"COPY", "    6", "^STOP  Run terminated in STRTRN", " *** X.EXP is left as it was: the compacted copy was not completed\n"},
+      {"SHARED", "    5", "^STOP  Run terminated in OPNEXP",
+       " *** X.EXP is left as it was (version 5): the upgrade did not finish\n"},
+  };
+  for (const auto& c : cases) {
+    RecordList old = kCurrentFile;
+    old[0].second = c.version;
+    writeBytes("X.EXP", recordBytes(old));
+    writeBytes("X.OFF", "the last backup");
+    const std::string out = strtrnInChild("EXPMAINT", c.mode, "", 1, c.stop);
+    EXPECT_NE(out.find(" *** ERROR - no backup number is left: X.OFF exists (backups run from X.O01 to X.OFF);"
+                       " move the old backups away first\n" +
+                       std::string(c.unchanged)),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(fileBytes("X.EXP"), recordBytes(old));
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"X.EXP", "X.OFF"}));
+  }
 }
 
 // The editor is offered a repair of a file without its end record.

@@ -283,6 +283,9 @@ TEST_F(SingleCrystalHistogramTest, RefusalsLeaveTheExperimentAsItWas) {
       {"first", 0, "X.S01", 2, "X.S01 exists already; histogram 1 would be given that file: move it aside first"},
       {"full", 99, nullptr, 2, "X.EXP holds 99 histograms, the most it can"},
       {"too many", 1, nullptr, 100000, "100000 reflections are more than a histogram can hold (99999)"},
+      // Backups are never overwritten: with X.OFF present no number is left.
+      {"no backup number", 1, "X.OFF", 2,
+       "no backup number is left: X.OFF exists (backups run from X.O01 to X.OFF); move the old backups away first"},
   };
   for (const Case& c : cases) {
     for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
