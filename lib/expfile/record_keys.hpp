@@ -3,6 +3,7 @@
 // rest following it), blanks included as the file holds them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 inline constexpr std::string_view kVersionKey = "     VERSION";          // the file layout's version
@@ -14,3 +15,11 @@ inline constexpr std::string_view kHistogramTypeKeyPrefix = " EXPR  HTYP";  // +
 inline constexpr std::string_view kAtomTypeCountKey = " EXPR  NATYP";   // the number of atom types
 inline constexpr std::string_view kAtomTypeKeyPrefix = " EXPR ATYP";    // + the type number, 2 columns
 inline constexpr std::string_view kLeastSquaresRunKey = "  LSQR  RUN ";  // the last least-squares run
+
+// A phase's records: "CRS" + the phase number + two blanks + a 6-character item.
+inline std::string phaseKeyPrefix(int phase) { return "CRS" + std::to_string(phase % 10) + "  "; }
+inline constexpr std::string_view kSpaceGroupItem = "SG SYM";   // the space-group symbol
+inline constexpr std::string_view kCellLengthsItem = "  ABC ";  // a, b, c
+inline constexpr std::string_view kCellLengthSigmasItem = "  ASIG";
+inline constexpr std::string_view kCellAnglesItem = "ANGLES";   // alpha, beta, gamma
+inline constexpr std::string_view kCellAngleSigmasItem = "ANGSIG";

@@ -19,6 +19,7 @@
 #include "expfile/directory_records.hpp"  // kCurrentFileVersion
 #include "expfile/exp_record.hpp"   // kEndKey
 #include "expfile/exp_store.hpp"    // WRITEXP
+#include "expfile/record_keys.hpp"  // phaseKeyPrefix and the phase items
 #include "expwrite/atom_type_import.hpp"
 #include "expwrite/cif_space_group.hpp"
 #include "expwrite/experiment_files.hpp"  // holdScratchFile, writeWholeFile
@@ -396,14 +397,14 @@ std::string triple(const std::array<double, 6>& values, int first, int decimals)
 }
 
 void writePhase(int unit, int p, const ImportedPhase& phase) {
-  const std::string prefix = "CRS" + std::to_string(p) + "  ";
+  const std::string prefix = phaseKeyPrefix(p);
   WRITEXP(unit, prefix + "  PNAM", "  " + padRight("CIF block " + phase.block, 66).substr(0, 66));
   WRITEXP(unit, prefix + " NATOM", fmtI(static_cast<long long>(phase.atoms.size()), 5));
-  WRITEXP(unit, prefix + "  ABC ", triple(phase.cell, 0, 5));
-  WRITEXP(unit, prefix + "  ASIG", triple(phase.cellSu, 0, 5));
-  WRITEXP(unit, prefix + "ANGLES", triple(phase.cell, 3, 4));
-  WRITEXP(unit, prefix + "ANGSIG", triple(phase.cellSu, 3, 4));
-  WRITEXP(unit, prefix + "SG SYM", "  " + phase.symbol);
+  WRITEXP(unit, prefix + std::string(kCellLengthsItem), triple(phase.cell, 0, 5));
+  WRITEXP(unit, prefix + std::string(kCellLengthSigmasItem), triple(phase.cellSu, 0, 5));
+  WRITEXP(unit, prefix + std::string(kCellAnglesItem), triple(phase.cell, 3, 4));
+  WRITEXP(unit, prefix + std::string(kCellAngleSigmasItem), triple(phase.cellSu, 3, 4));
+  WRITEXP(unit, prefix + std::string(kSpaceGroupItem), "  " + phase.symbol);
   int n = 0;
   for (const ImportedAtom& atom : phase.atoms) {
     ++n;

@@ -89,7 +89,7 @@ class PhaseRecords {
         covariance_(covariance),
         phase_(phase),
         report_(report),
-        prefix_("CRS" + std::to_string(request.phase % 10) + "  "),
+        prefix_(phaseKeyPrefix(request.phase)),
         compact_(request.phaseType == kCompactAtomPhaseType) {}
 
   int read(int symmetryUnit);
@@ -172,8 +172,8 @@ int PhaseRecords::readTypes() {
 
 int PhaseRecords::readCell() {
   // Three reals of 10 columns; an optional record left absent reads as zeros.
-  auto triple = [&](const char* suffix, bool required, const char* what, Vec3& values) {
-    const std::string key = prefix_ + suffix;
+  auto triple = [&](std::string_view suffix, bool required, const char* what, Vec3& values) {
+    const std::string key = prefix_ + std::string(suffix);
     values = {};
     if (required ? mandatory(key) : record(key)) return required ? 1 : 0;
     for (int i = 0; i < 3; ++i)
@@ -181,16 +181,16 @@ int PhaseRecords::readCell() {
     return 0;
   };
   Vec3 lengths, lengthSigmas, angles, angleSigmas;
-  if (int status = triple("  ABC ", true, "cell length", lengths)) return status;
-  if (int status = triple("  ASIG", false, "s.u. of a cell length", lengthSigmas)) return status;
-  if (int status = triple("ANGLES", true, "cell angle", angles)) return status;
-  if (int status = triple("ANGSIG", false, "s.u. of a cell angle", angleSigmas)) return status;
+  if (int status = triple(kCellLengthsItem, true, "cell length", lengths)) return status;
+  if (int status = triple(kCellLengthSigmasItem, false, "s.u. of a cell length", lengthSigmas)) return status;
+  if (int status = triple(kCellAnglesItem, true, "cell angle", angles)) return status;
+  if (int status = triple(kCellAngleSigmasItem, false, "s.u. of a cell angle", angleSigmas)) return status;
   // A cell that cannot exist gives no distances, only a run without end.
   if (const int status = checkCellMetric(lengths, angles); status != kCellExists) {
     const bool badLength = status == kCellLengthNotPositive;
     const Vec3& values = badLength ? lengths : angles;
     report_.fault = "phase " + std::to_string(request_.phase) + ": record \"" + prefix_ +
-                    (badLength ? "  ABC " : "ANGLES") + "\" (" + fmtF(values[0], 10, 5) + fmtF(values[1], 10, 5) +
+                    std::string(badLength ? kCellLengthsItem : kCellAnglesItem) + "\" (" + fmtF(values[0], 10, 5) + fmtF(values[1], 10, 5) +
                     fmtF(values[2], 10, 5) + ")" +
                     (badLength ? ": a cell length is not positive" : ": no cell has these angles");
     return 2;
@@ -402,7 +402,7 @@ int PhaseRecords::read(int symmetryUnit) {
   if (mandatory(countKey)) return 1;
   if (!integer(countKey, kAtomCountField, atomCount_, "number of atoms")) return 2;
   if (int status = readCell()) return status;
-  const std::string symbolKey = prefix_ + "SG SYM";
+  const std::string symbolKey = prefix_ + std::string(kSpaceGroupItem);
   if (mandatory(symbolKey)) return 1;
   interpretSpaceGroup(text(kSymbol), phase_.spaceGroup);
   writeSpaceGroupReport(symmetryUnit, phase_.spaceGroup);

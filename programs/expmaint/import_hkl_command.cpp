@@ -13,6 +13,7 @@
 
 #include "cryst/space_group.hpp"          // interpretSpaceGroup, spaceGroupErrorText
 #include "expfile/directory_records.hpp"  // readFileVersion, ReadPhaseTypes
+#include "expfile/record_keys.hpp"        // phaseKeyPrefix, kSpaceGroupItem
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
 #include "expwrite/experiment_files.hpp"  // readWholeFile
@@ -129,7 +130,7 @@ int firstPhase(int expUnit) {
 
 // The phase's space group, interpreted, or the run ends.
 SpaceGroupInfo phaseSpaceGroup(int expUnit, int phase, const std::string& experimentFile) {
-  const std::string key = "CRS" + std::to_string(phase) + "  SG SYM";
+  const std::string key = phaseKeyPrefix(phase) + std::string(kSpaceGroupItem);
   std::string value;
   if (expStore().read(expUnit, key, value) != 0)
     refuse("phase " + std::to_string(phase) + " has no space group record \"" + key + "\"", experimentFile);

@@ -5,6 +5,7 @@
 
 #include "expfile/directory_records.hpp"  // ReadPhaseTypes
 #include "expfile/exp_store.hpp"
+#include "expfile/record_keys.hpp"    // phaseKeyPrefix, kSpaceGroupItem, kCellLengthsItem, kCellAnglesItem
 #include "terminal/fixed_field.hpp"     // Field, readRealField
 #include "terminal/fortran_format.hpp"  // trimRight
 
@@ -32,13 +33,14 @@ int readPhaseSymmetry(int experimentUnit, PhaseSymmetry& phase) {
   std::array<int, kPhaseSlots> types{};
   ReadPhaseTypes(experimentUnit, types);
   std::string record;
-  if (types[0] <= 0 || expStore().read(experimentUnit, "CRS1  SG SYM", record) != 0) return 1;
+  if (types[0] <= 0 || expStore().read(experimentUnit, phaseKeyPrefix(1) + std::string(kSpaceGroupItem), record) != 0) return 1;
   phase.symbol = std::string(trimRight(fieldText(record, kSymbol)));
   const std::size_t first = phase.symbol.find_first_not_of(' ');
   phase.symbol.erase(0, first == std::string::npos ? phase.symbol.size() : first);
   if (interpretSpaceGroup(phase.symbol, phase.group) != 0) return 2;
   CellConstants cell{};
-  if (readTriple(experimentUnit, "CRS1    ABC ", &cell[0]) == 0 && readTriple(experimentUnit, "CRS1  ANGLES", &cell[3]) == 0)
+  if (readTriple(experimentUnit, phaseKeyPrefix(1) + std::string(kCellLengthsItem), &cell[0]) == 0 &&
+      readTriple(experimentUnit, phaseKeyPrefix(1) + std::string(kCellAnglesItem), &cell[3]) == 0)
     phase.cell = cell;
   return 0;
 }
