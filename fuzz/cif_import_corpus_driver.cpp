@@ -1,40 +1,20 @@
 // Runs the CIF import's fuzz target over a corpus where libFuzzer is not
 // used: the files given and, for each, mutations of it (flipped, cut,
-// inserted and repeated bytes and lines, digits and brackets put in).
+// inserted and repeated bytes and lines, digits and brackets put in), by
+// the corpus mutator every driver shares.
 // Arguments: the number of mutations per file, then the files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
+
+#include "corpus_mutator.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
-
-std::string mutated(std::string text, std::mt19937& random) {
-  const int edits = 1 + static_cast<int>(random() % 4);
-  static const char kBytes[] = "0123456789.()?-+/,;'\"_ \n\txyzXYZ";
-  for (int e = 0; e < edits && !text.empty(); ++e) {
-    const std::size_t at = random() % text.size();
-    switch (random() % 6) {
-      case 0: text[at] = static_cast<char>(random() % 256); break;
-      case 1: text[at] = kBytes[random() % (sizeof kBytes - 1)]; break;
-      case 2: text.resize(at); break;
-      case 3: text.insert(at, 1, kBytes[random() % (sizeof kBytes - 1)]); break;
-      case 4: {  // a line repeated
-        const std::size_t start = text.rfind('\n', at), end = text.find('\n', at);
-        const std::size_t from = start == std::string::npos ? 0 : start + 1;
-        text.insert(from, text.substr(from, (end == std::string::npos ? text.size() : end + 1) - from));
-        break;
-      }
-      default: text.erase(at, random() % 40); break;
-    }
-  }
-  return text;
-}
 
 void run(const std::string& text) {
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -48,7 +28,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int mutations = std::atoi(argv[1]);
-  std::mt19937 random(20261212);
+  // CIF text: flipped, cut, inserted and erased bytes, a line repeated, and
+  // the digits, points, s.u. brackets, quotes and separators the readers look at.
+  CorpusMutator mutator(20261212u, {.edits = kFlipByte | kCut | kInsertByte | kEraseRun | kMarkerByte | kRepeatUnit,
+                                    .minEdits = 1, .maxEdits = 4, .markers = "0123456789.()?-+/,;'\"_ \n\txyzXYZ"});
   long inputs = 0;
   for (int f = 2; f < argc; ++f) {
     std::ifstream in(argv[f], std::ios::binary);
@@ -58,7 +41,11 @@ int main(int argc, char** argv) {
     }
     const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     run(seed);
-    for (int m = 0; m < mutations; ++m) run(mutated(seed, random));
+    for (int m = 0; m < mutations; ++m) {
+      std::string text = seed;
+      mutator.mutate(text);
+      run(text);
+    }
     inputs += 1 + mutations;
   }
   std::printf("%ld inputs\n", inputs);
