@@ -119,12 +119,7 @@ void runBondag(const std::array<int, kPhaseSlots>& phaseTypes) {
   run.baseName = experimentBaseName(kFile);
   run.peakDistance.fill(0.0001f);
   run.phaseTypes = phaseTypes;
-  readRunInputs(run);
-  openPublicationFile(run);
-  openGeometryCif(run);
-  processPhases(run);
-  closePublicationFile(run);
-  closeGeometryCif(run);
+  runAllPhases(run);
   unitTable().close(kListUnit);
   if (!std::filesystem::exists("X.BONDAG") || !std::filesystem::exists(geomCifPath("X")))
     broken("a completed run left no publication file or CIF");

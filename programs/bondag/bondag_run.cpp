@@ -374,3 +374,12 @@ void closeGeometryCif(BondagRun& run) {
   if (const int status = unitTable().commit(run.geomCifUnit, &step); status != 0)
     ioErrorReport(run.geomCifUnit, commitFailureText(step, status), path);
 }
+
+void runAllPhases(BondagRun& run) {
+  readRunInputs(run);
+  openPublicationFile(run);
+  openGeometryCif(run);
+  processPhases(run);
+  closePublicationFile(run);
+  closeGeometryCif(run);
+}

@@ -60,3 +60,7 @@ void closePublicationFile(BondagRun& run);
 // one when the run completes.
 void openGeometryCif(BondagRun& run);
 void closeGeometryCif(BondagRun& run);
+
+// The whole run after the opening: inputs, both output files opened, every
+// phase, both files completed and renamed into place.
+void runAllPhases(BondagRun& run);

@@ -57,11 +57,6 @@ int main(int argc, char** argv) {
   for (int t = 0; t < kPresetPeakTypes; ++t) run.peakDistance[static_cast<std::size_t>(t)] = kPresetPeakDistance;
   ReadPhaseTypes(run.expUnit, run.phaseTypes);
 
-  readRunInputs(run);
-  openPublicationFile(run);
-  openGeometryCif(run);
-  processPhases(run);
-  closePublicationFile(run);
-  closeGeometryCif(run);
+  runAllPhases(run);
   stopRun("BONDAG successful completion");
 }
