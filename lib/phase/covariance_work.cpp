@@ -2,7 +2,12 @@
 // symmetry, and the variance of a gradient through it.
 #include "phase/covariance_work.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "terminal/run_stop.hpp"  // internalErrorStop
 
@@ -63,4 +68,31 @@ float gradientVariance(const CovarianceWork& work, const CovarianceFile& file, s
   for (int i = 0; i < order; ++i)
     for (int j = 0; j < order; ++j) variance += gradient[i] * gradient[j] * v[i][j];
   return variance;
+}
+
+bool coordinatesMoveTogether(const CovarianceFile& file, std::span<const float> gradient,
+                             std::span<const int> parameterCodes) {
+  constexpr int cell = CovarianceWork::kCellEntries;
+  constexpr double kRounding = 1.0e-5;
+  const std::int64_t lastIndexed = static_cast<std::int64_t>(file.termStart.size()) - 2;
+  std::vector<std::pair<int, double>> byVariable;  // variable, summed gradient
+  double largest = 0.0;
+  for (std::size_t i = cell; i < gradient.size() && i < parameterCodes.size(); ++i) {
+    const int code = parameterCodes[i];
+    if (code <= 0 || code > lastIndexed) continue;
+    for (int k = file.termStart[std::size_t(code)]; k < file.termStart[std::size_t(code) + 1]; ++k) {
+      const CovarianceTerm& term = file.terms[std::size_t(k)];
+      if (term.variable == 0) continue;
+      const double part = double(gradient[i]) * term.coefficient;
+      largest = std::max(largest, std::fabs(part));
+      auto same = std::find_if(byVariable.begin(), byVariable.end(),
+                               [&term](const auto& entry) { return entry.first == term.variable; });
+      if (same == byVariable.end()) byVariable.emplace_back(term.variable, part);
+      else same->second += part;
+    }
+  }
+  if (largest == 0.0) return false;
+  for (const auto& [variable, sum] : byVariable)
+    if (std::fabs(sum) > kRounding * largest) return false;
+  return true;
 }

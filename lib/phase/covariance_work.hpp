@@ -44,3 +44,14 @@ void cellBlock(int laueClass, CellMetric& cell, CovarianceWork& work);
 // gradient and parameterCodes must have the same size, 6 to 15 entries.
 float gradientVariance(const CovarianceWork& work, const CovarianceFile& file, std::span<const float> gradient,
                        std::span<const int> parameterCodes);
+
+// Whether the atom parameters of a gradient carry no variance because their
+// atoms move together: some coordinate entry is not zero and has terms, yet
+// the gradient summed per variable of the covariance file (through the
+// terms) vanishes, as for a riding atom and its parent, whose distance and
+// angles the refinement does not change. Within 1.0E-5 of the largest
+// contribution, the rounding of the single-precision gradient. A geometry
+// whose coordinates carry no variance for any other reason (not refined,
+// or a lattice translation apart) is not such a case.
+bool coordinatesMoveTogether(const CovarianceFile& file, std::span<const float> gradient,
+                             std::span<const int> parameterCodes);

@@ -62,6 +62,10 @@ constexpr int kMaxPeakRecords = 999;  // "FPK" + 3 digits
 constexpr int kMaxTwoRecordAtom = 999;
 constexpr int kMaxCompactAtom = 0xFFFF;
 
+// Site records "CRSp  DP" + 4 hexadecimal digits (the atom's record number):
+// disorder group (I5), assembly and riding parent (8 characters each).
+constexpr Field kSiteGroup{1, 5}, kSiteAssembly{7, 8}, kSiteParent{16, 8};
+
 const char* const kTwoRecordSuffixes[] = {"FRAC", "X   ", "Y   ", "Z   ", "UISO", "U11 ",
                                           "U22 ", "U33 ", "U12 ", "U13 ", "U23 "};
 const char* const kCompactSuffixes[] = {"FRA", "X  ", "Y  ", "Z  ", "UIS"};
@@ -131,6 +135,7 @@ class PhaseRecords {
   int readTwoRecordAtom(int n, AtomEntry& atom);
   int readCompactAtom(int n, AtomEntry& atom);
   int typeIndexOf(AtomEntry& atom);
+  int readSiteRecord(AtomEntry& atom);
   void lookUpParameters(AtomEntry& atom);
   int readPeaks();
   int readPeakList(float& upper, float& lower);
@@ -251,6 +256,23 @@ int PhaseRecords::readCompactAtom(int n, AtomEntry& atom) {
   return 0;
 }
 
+std::string withoutBlanks(const std::string& text) {
+  std::string word;
+  for (char c : text)
+    if (c != ' ') word += c;
+  return word;
+}
+
+int PhaseRecords::readSiteRecord(AtomEntry& atom) {
+  const std::string key = siteRecordKey(request_.phase, atom.recordNumber);
+  if (record(key) != 0) return 0;
+  if (!integer(key, kSiteGroup, atom.part.group, "disorder group")) return 2;
+  atom.part.assembly = withoutBlanks(text(kSiteAssembly));
+  atom.ridesOn = withoutBlanks(text(kSiteParent));
+  phase_.hasSiteRecords = true;
+  return 0;
+}
+
 void PhaseRecords::lookUpParameters(AtomEntry& atom) {
   if (covariance_.nameCount == 0) return;
   // The parameter name: phase digit, record number, parameter suffix.
@@ -297,6 +319,7 @@ int PhaseRecords::readAtoms() {
     if (status != 0) return status;
     atom.recordNumber = n;
     if (typeIndexOf(atom) != 0) return 2;
+    if (readSiteRecord(atom) != 0) return 2;
     lookUpParameters(atom);
     if (compact_ || atom.uFlags[0] == 'I') {
       atom.u[1] = atom.u[2] = atom.u[0];

@@ -138,6 +138,12 @@ Vec3 printedCoordinates(const PhaseOutput& out, const Vec3& centralXyz, const Ve
   return cartesian;
 }
 
+// A distance or angle of atoms that move together in the refinement (a
+// riding atom and its parent): its coordinates add nothing to its variance.
+bool movesTogether(const BondagRun& run, std::span<const float> gradient, std::span<const int> codes) {
+  return coordinatesHaveUncertainties(run) && coordinatesMoveTogether(run.covariance, gradient, codes);
+}
+
 void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& found) {
   BondagRun& run = out.run;
   Listing& pages = listing();
@@ -165,7 +171,7 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
                                         printedCoordinates(out, centralXyz, d.position)}));
     const bool publish = flags[n];
     unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, lines[n].key, d.distance, d.sigma));
-    out.geometry.addDistance(central, d, publish);
+    out.geometry.addDistance(central, d, publish, movesTogether(run, d.gradient, d.parameterCodes));
   }
   if (found.neighbours.full()) {
     pages.reserve(run.listUnit, 2);
@@ -208,7 +214,8 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
                                                    symmetry1, symmetry3}));
     const bool publish = flags[n];
     unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, lines[n].key, angle.degrees, angle.sigma));
-    out.geometry.addAngle(central, neighbours, angle, publish);
+    out.geometry.addAngle(central, neighbours, angle, publish,
+                          movesTogether(run, angle.gradient, angle.parameterCodes));
   }
 }
 

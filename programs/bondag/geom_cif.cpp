@@ -135,21 +135,41 @@ void writeSymmetry(CifBlockWriter& block, const SpaceGroupInfo& group) {
         block.row({std::to_string(++id), symopText(group, sign * (100 * c + k))});
 }
 
+// The CIF label of the atom a riding atom's parent label names; "." when none.
+std::string parentLabel(const PhaseModel& phase, const std::vector<std::string>& labels, const std::string& parent) {
+  for (std::size_t k = 0; k < phase.atoms.size(); ++k)
+    if (!labels[k].empty() && trimmed(phase.atoms[k].label) == parent) return cifValue(labels[k]);
+  return ".";
+}
+
 void writeAtomSites(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     bool compactAtomRecords) {
-  block.loop({"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
-              "_atom_site_fract_z", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type", "_atom_site_occupancy"});
+  std::vector<std::string_view> names = {"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                                         "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_U_iso_or_equiv",
+                                         "_atom_site_adp_type", "_atom_site_occupancy"};
+  const bool extras = phase.hasSiteRecords;
+  if (extras)
+    names.insert(names.end(), {"_atom_site_calc_flag", "_atom_site_calc_attached_atom",
+                               "_atom_site_disorder_assembly", "_atom_site_disorder_group"});
+  block.loop(names);
   for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
     if (labels[k].empty()) continue;
     const AtomEntry& atom = phase.atoms[k];
     const bool iso = compactAtomRecords || flaggedIsotropic(atom);
     const std::string u = iso ? cifNumber(atom.u[0], atom.uSigma[0], kDisplacementEsd)
                               : cifNumber(equivalentU(phase.cell, atom.u), 0.0f, kDisplacementEsd);
-    block.row({cifValue(labels[k]), cifValue(cifSanitised(trimmed(atom.typeName))),
-               cifNumber(atom.xyz[0], atom.xyzSigma[0], kCoordinateEsd),
-               cifNumber(atom.xyz[1], atom.xyzSigma[1], kCoordinateEsd),
-               cifNumber(atom.xyz[2], atom.xyzSigma[2], kCoordinateEsd), u, iso ? "Uiso" : "Uani",
-               cifNumber(atom.fraction, atom.fractionSigma, kFractionEsd)});
+    // A riding atom's coordinates are its parent's plus a fixed offset: no s.u.s of their own.
+    const bool rides = extras && !atom.ridesOn.empty();
+    std::vector<std::string> row = {cifValue(labels[k]), cifValue(cifSanitised(trimmed(atom.typeName))),
+                                    cifNumber(atom.xyz[0], rides ? 0.0f : atom.xyzSigma[0], kCoordinateEsd),
+                                    cifNumber(atom.xyz[1], rides ? 0.0f : atom.xyzSigma[1], kCoordinateEsd),
+                                    cifNumber(atom.xyz[2], rides ? 0.0f : atom.xyzSigma[2], kCoordinateEsd), u,
+                                    iso ? "Uiso" : "Uani", cifNumber(atom.fraction, atom.fractionSigma, kFractionEsd)};
+    if (extras)
+      row.insert(row.end(), {rides ? "calc" : "d", rides ? parentLabel(phase, labels, atom.ridesOn) : ".",
+                             atom.part.assembly.empty() ? "." : cifValue(atom.part.assembly),
+                             atom.part.group == 0 ? "." : std::to_string(atom.part.group)});
+    block.row(row);
   }
 }
 
@@ -250,7 +270,7 @@ void writeDistances(CifBlockWriter& block, const PhaseModel& phase, const std::v
       const std::string label1 = cifValue(labelOf(labels, line.central));
       const std::string label2 = cifValue(labelOf(labels, line.neighbour.atom));
       const std::string distance =
-          cifNumber(line.distance, geometry.cellOnlyUncertainties ? 0.0f : line.sigma, kDistanceEsd);
+          cifNumber(line.distance, geometry.cellOnlyUncertainties || line.withoutSu ? 0.0f : line.sigma, kDistanceEsd);
       if (bonds)
         block.row({label1, label2, distance, row.code, flag(row.publish)});
       else
@@ -278,7 +298,7 @@ void writeAngles(CifBlockWriter& block, const PhaseModel& phase, const std::vect
                   "_geom_angle", "_geom_angle_site_symmetry_1", "_geom_angle_site_symmetry_3",
                   "_geom_angle_publ_flag"});
     any = true;
-    const float sigma = geometry.cellOnlyUncertainties ? 0.0f : angle.sigma;
+    const float sigma = geometry.cellOnlyUncertainties || angle.withoutSu ? 0.0f : angle.sigma;
     block.row({cifValue(label1), cifValue(label2), cifValue(label3), cifNumber(angle.degrees, sigma, kAngleEsd),
                code1, code3, flag(angle.publish)});
   }
@@ -288,9 +308,9 @@ void writeAngles(CifBlockWriter& block, const PhaseModel& phase, const std::vect
 
 // --- Geometry of a phase -------------------------------------------------------
 
-void PhaseGeometry::addDistance(int central, const FoundDistance& found, bool publish) {
+void PhaseGeometry::addDistance(int central, const FoundDistance& found, bool publish, bool withoutSu) {
   bonds.push_back({central, {found.neighbourAtom, found.operatorCode, found.translation}, found.distance, found.sigma,
-                   publish, found.kept});
+                   publish, found.kept, withoutSu});
 }
 
 bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, const GeomBond& later) {
@@ -319,7 +339,8 @@ bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, cons
   return false;
 }
 
-void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish) {
+void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish,
+                             bool withoutSu) {
   const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
   const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
   angles.push_back({{p.neighbourAtom, p.operatorCode, p.translation},
@@ -327,7 +348,8 @@ void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, cons
                     {q.neighbourAtom, q.operatorCode, q.translation},
                     angle.degrees,
                     angle.sigma,
-                    publish});
+                    publish,
+                    withoutSu});
 }
 
 // --- Parts of a block ----------------------------------------------------------

@@ -32,6 +32,9 @@ struct GeomBond {
   float distance = 0.0f, sigma = 0.0f;
   bool publish = false;  // flagged "Y" in this run's publication file
   bool kept = false;     // a neighbour kept for the angles (within DAGL, among the 25 nearest)
+  // The coordinates move together (a riding atom and its parent): the CIF
+  // gives the distance without an s.u., as publications do.
+  bool withoutSu = false;
 };
 
 // One angle line: atom 1 - central atom - atom 3.
@@ -41,6 +44,7 @@ struct GeomAngle {
   GeomSite atom3;
   float degrees = 0.0f, sigma = 0.0f;
   bool publish = false;
+  bool withoutSu = false;  // as for a distance
 };
 
 // The distances and angles of one phase, in listing order.
@@ -51,9 +55,10 @@ struct PhaseGeometry {
   // block gives the distances and angles without them.
   bool cellOnlyUncertainties = false;
 
-  void addDistance(int central, const FoundDistance& found, bool publish);
+  void addDistance(int central, const FoundDistance& found, bool publish, bool withoutSu = false);
   // The angle between the kept neighbours angle.first and angle.second.
-  void addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish);
+  void addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish,
+                bool withoutSu = false);
   void clear() {
     bonds.clear();
     angles.clear();
@@ -76,7 +81,10 @@ struct GeomCifBlock {
 // after cellBlock is how the lattice block shows them. Fourier peaks and every
 // distance or angle that involves one are left out: they are not atoms of the
 // model. An atom is isotropic when its flags begin with "I", and every atom
-// of a phase in compact atom records (which hold only Uiso) is.
+// of a phase in compact atom records (which hold only Uiso) is. A phase with
+// site records (an imported structure) adds to the atom sites the calc flag
+// (riding atoms "calc", their coordinates without s.u.s, and their parent),
+// the disorder assembly and the disorder group.
 //
 // Each bond and contact is written once: a distance line that is an earlier
 // line's bond seen from its other end (the neighbour's list holding the
