@@ -14,6 +14,8 @@ inline constexpr std::string_view kHistogramCountKey = " EXPR  NHST ";  // the n
 inline constexpr std::string_view kHistogramTypeKeyPrefix = " EXPR  HTYP";  // + the group of histograms
 inline constexpr std::string_view kAtomTypeCountKey = " EXPR  NATYP";   // the number of atom types
 inline constexpr std::string_view kAtomTypeKeyPrefix = " EXPR ATYP";    // + the type number, 2 columns
+// A type's van der Waals radius (written by the CIF import), + the type number, 2 columns.
+inline constexpr std::string_view kContactRadiusKeyPrefix = " EXPR AVDW";
 inline constexpr std::string_view kLeastSquaresRunKey = "  LSQR  RUN ";  // the last least-squares run
 
 // A phase's records: "CRS" + the phase number + two blanks + a 6-character item.

@@ -44,6 +44,11 @@ constexpr double kRadiusTolerance = 0.2;
 constexpr double kDefaultRadius = 1.0;  // for an element without a covalent radius in the data file
 constexpr int kTermKeyBase = 46340;  // a constraint key is parameter * 46340 + variable
 constexpr double kTieTolerance = 1e-6;
+// Sites closer than this are alternatives (partly occupied), not neighbours.
+constexpr double kOverlappingSites = 0.5;
+// A metal atom's first coordination shell: up to this factor times its
+// nearest neighbour's distance.
+constexpr double kFirstShellWidth = 1.1;
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
@@ -411,7 +416,7 @@ struct ParentImage {
 
 // The nearest image of atom `candidate` to point h, with its distance.
 ParentImage nearestImage(const Vec3& h, const Vec3& site, int candidate, const SpaceGroupInfo& group,
-                         const Mat3& toCartesian) {
+                         const Mat3& toCartesian, double least = 0.0) {
   ParentImage best;
   const EquivalentPositionList images = equivalentPositions(site, group, false);
   for (int g = 0; g < images.count(); ++g) {
@@ -429,6 +434,7 @@ ParentImage nearestImage(const Vec3& h, const Vec3& site, int candidate, const S
           }
           const double distance = std::sqrt(cartesian[0] * cartesian[0] + cartesian[1] * cartesian[1] +
                                             cartesian[2] * cartesian[2]);
+          if (distance < least) continue;
           if (best.atom < 0 || distance < best.distance) best = {candidate, images.codes[std::size_t(g)], distance};
         }
   }
@@ -490,7 +496,50 @@ void tieRider(int phaseNumber, int n, ImportedPhase& phase, ImportedAtom& rider,
   phase.riders += tied ? 1 : 0;
 }
 
+// Elements that are not metals: their atoms are joined by the covalent rule.
+bool isMetal(const std::string& typeName) {
+  static const char* const kNonMetals[] = {"H", "D", "HE", "B", "C", "N", "O", "F", "NE", "SI", "P", "S", "CL", "AR",
+                                           "GE", "AS", "SE", "BR", "KR", "SB", "TE", "I", "XE", "AT", "RN"};
+  const std::string element = typeName.substr(0, typeName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  return std::none_of(std::begin(kNonMetals), std::end(kNonMetals),
+                      [&element](const char* symbol) { return element == symbol; });
+}
+
 }  // namespace
+
+void raiseToFirstShells(const ImportPlan& plan, std::vector<double>& angleRadii) {
+  for (const ImportedPhase& phase : plan.phases) {
+    SpaceGroupInfo group;
+    interpretSpaceGroup(phase.symbol, group);
+    if (group.operatorCount < 1) continue;
+    const Vec3 lengths{float(phase.cell[0]), float(phase.cell[1]), float(phase.cell[2])};
+    const Vec3 angles{float(phase.cell[3]), float(phase.cell[4]), float(phase.cell[5])};
+    Mat3 toCartesian{}, toFractional{};
+    cellToCartesian(lengths, angles, toCartesian, toFractional);
+    auto typeOf = [&plan](const ImportedAtom& atom) {
+      return std::size_t(std::find(plan.typeNames.begin(), plan.typeNames.end(), atom.typeName) - plan.typeNames.begin());
+    };
+    for (const ImportedAtom& atom : phase.atoms) {
+      if (!isMetal(atom.typeName)) continue;
+      const std::size_t type = typeOf(atom);
+      const Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
+      ParentImage nearest;
+      for (int j = 0; j < static_cast<int>(phase.atoms.size()); ++j) {
+        const ImportedAtom& other = phase.atoms[std::size_t(j)];
+        if (isHydrogen(other.typeName)) continue;
+        const Vec3 site{float(other.xyz[0]), float(other.xyz[1]), float(other.xyz[2])};
+        const ParentImage image = nearestImage(point, site, j, group, toCartesian, kOverlappingSites);
+        if (image.atom >= 0 && (nearest.atom < 0 || image.distance < nearest.distance)) nearest = image;
+      }
+      if (nearest.atom < 0) continue;
+      const std::size_t other = typeOf(phase.atoms[std::size_t(nearest.atom)]);
+      if (nearest.distance <= angleRadii[type] + angleRadii[other]) continue;
+      // Raised, the radius brings the whole shell in; a neighbour of the same type takes half.
+      const double shell = kFirstShellWidth * nearest.distance;
+      angleRadii[type] = std::max(angleRadii[type], other == type ? shell / 2.0 : shell - angleRadii[other]);
+    }
+  }
+}
 
 void planRidingHydrogens(const CifReading& reading, ImportPlan& plan,
                          const std::function<double(const std::string&)>& covalentRadius) {
@@ -524,7 +573,7 @@ namespace {
 // The bond and angle radius of a type: its element's covalent radius from
 // the "SIZ" line of the atomic data file plus the tolerance. 0: from the
 // file; 1: the default (the file has none for the element).
-int typeRadius(const std::string& dataFile, const std::string& typeName, double& radius) {
+int typeRadius(const std::string& dataFile, const std::string& typeName, double& radius, double* contact = nullptr) {
   radius = kDefaultRadius + kRadiusTolerance;
   std::string element;
   for (char c : typeName)
@@ -545,7 +594,52 @@ int typeRadius(const std::string& dataFile, const std::string& typeName, double&
   const double covalent = std::strtod(field.c_str(), &end);
   if (field.empty() || end == nullptr || *end != '\0' || !(covalent > 0.0)) return 1;
   radius = covalent + kRadiusTolerance;
+  if (contact != nullptr) {
+    // Van der Waals radius: data columns 19-26.
+    const std::string vdw = data.size() >= 26 ? trimmed(data.substr(18, 8)) : std::string();
+    *contact = std::strtod(vdw.c_str(), &end);
+    if (vdw.empty() || *end != '\0' || !(*contact > 0.0)) *contact = 0.0;
+  }
   return 0;
+}
+
+// Van der Waals radii (Bondi, 1964) of the elements of organic structures;
+// the others come from the atomic data file.
+double bondiRadius(const std::string& element) {
+  static const std::pair<const char*, double> kBondi[] = {{"H", 1.20}, {"C", 1.70}, {"N", 1.55},  {"O", 1.52}, {"F", 1.47},
+                                                          {"S", 1.80}, {"CL", 1.75}, {"BR", 1.85}, {"I", 1.98}};
+  for (const auto& [symbol, radius] : kBondi)
+    if (element == symbol) return radius;
+  return 0.0;
+}
+
+// The radii of the experiment's types: angle radius (DAGL) the covalent
+// radius plus 0.2, raised where a metal's first coordination shell lies
+// beyond it; bond radius (DMAX) the van der Waals radius where that is
+// larger, so that the listing reaches the contacts; and the van der Waals
+// radius itself (the angle radius for an element that has none).
+struct TypeRadii {
+  std::vector<double> bond, angle, contact;
+};
+
+TypeRadii importRadii(const ImportPlan& plan, const std::string& dataFile) {
+  TypeRadii radii;
+  for (const std::string& typeName : plan.typeNames) {
+    double radius = 0.0, contact = 0.0;
+    if (typeRadius(dataFile, typeName, radius, &contact) != 0)
+      say(" Atom type " + typeName + ": no covalent radius in " + dataFile + "; radius" + fmtF(radius, 6, 2) +
+          " taken");
+    const std::string element = typeName.substr(0, typeName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    if (bondiRadius(element) > 0.0) contact = bondiRadius(element);
+    radii.angle.push_back(radius);
+    radii.contact.push_back(contact);
+  }
+  raiseToFirstShells(plan, radii.angle);
+  for (std::size_t t = 0; t < radii.angle.size(); ++t) {
+    if (!(radii.contact[t] > 0.0)) radii.contact[t] = radii.angle[t];
+    radii.bond.push_back(std::max(radii.angle[t], radii.contact[t]));
+  }
+  return radii;
 }
 
 std::string controlRecord(const ImportCutoffs& cutoffs) {
@@ -769,13 +863,12 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
   WRITEXP(unit, " EXPR NPHAS ", phaseList);
   WRITEXP(unit, " EXPR  NHST ", fmtI(0, 5));
   WRITEXP(unit, " EXPR  NATYP", fmtI(static_cast<long long>(plan.typeNames.size()), 5));
+  const TypeRadii radii = importRadii(plan, dataFile);
   for (std::size_t t = 0; t < plan.typeNames.size(); ++t) {
-    double radius = 0.0;
-    if (typeRadius(dataFile, plan.typeNames[t], radius) != 0)
-      say(" Atom type " + plan.typeNames[t] + ": no covalent radius in " + dataFile + "; radius" +
-          fmtF(radius, 6, 2) + " taken");
-    WRITEXP(unit, " EXPR ATYP" + fmtI(static_cast<long long>(t + 1), 2),
-            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radius, 10, 5) + fmtF(radius, 10, 5));
+    const std::string number = fmtI(static_cast<long long>(t + 1), 2);
+    WRITEXP(unit, " EXPR ATYP" + number,
+            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radii.bond[t], 10, 5) + fmtF(radii.angle[t], 10, 5));
+    WRITEXP(unit, std::string(kContactRadiusKeyPrefix) + number, fmtF(radii.contact[t], 10, 5));
     int typeStatus = 0;
     std::string sizeData;
     importAtomTypeData(unit, plan.typeNames[t], typeStatus, sizeData);

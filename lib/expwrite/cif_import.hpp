@@ -84,6 +84,15 @@ inline constexpr int kMaxImportedTypes = 36;
 // 0: planned; 1: refused (fault names the file, the block and the item).
 int planImport(const CifReading& reading, const std::string& cifName, ImportPlan& plan, std::string& fault);
 
+// Raises the angle radii (per type of plan.typeNames) so that every metal
+// atom reaches its first coordination shell: where its type's radius plus
+// its nearest non-hydrogen neighbour's falls short of that neighbour's
+// distance, its own is raised until the sum reaches 1.1 times it (half of
+// that each for two atoms of one type; sites closer than 0.5 angstrom,
+// partly occupied alternatives, do not count). Atoms of other elements are left to
+// the covalent rule, so that molecules gain no contacts as bonds.
+void raiseToFirstShells(const ImportPlan& plan, std::vector<double>& angleRadii);
+
 // The riding hydrogens of a plan tied to their parents: each atom marked
 // riding gets the parent's coordinate variables in the covariance plan (as
 // the parent image it is bonded to moves: +-R times the parent's shift). The

@@ -18,6 +18,7 @@ struct AtomTypeData {
   std::string name = std::string(8, ' ');  // 8 characters, as stored in the experiment
   float bondRadius = 0.0f;   // decides whether two atoms are bonded (angstrom)
   float angleRadius = 0.0f;  // decides whether a bond takes part in angles (angstrom)
+  float contactRadius = 0.0f;  // van der Waals radius; 0 without its record
 };
 
 // The disorder part of an atom as the structure's CIF gave it: its assembly
@@ -74,5 +75,9 @@ struct PhaseModel {
   // structure's disorder and riding conventions. Without it, none of this
   // applies and the phase runs as every refined phase does.
   bool hasSiteRecords = false;
+  // Every atom type has a van der Waals radius record: the geometry CIF's
+  // contacts are those shorter than the sum of the two radii between atoms
+  // not joined through three bonds or fewer.
+  bool hasContactRadii = false;
   int atomCount() const { return static_cast<int>(atoms.size()); }
 };

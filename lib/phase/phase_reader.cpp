@@ -23,6 +23,7 @@ namespace {
 constexpr Field kTypeCountField{1, 5};                                        // " EXPR  NATYP"
 constexpr Field kTypeName{3, 8}, kBondRadius{16, 10}, kAngleRadius{26, 10};  // " EXPR ATYPnn", radii 2 decimals
 constexpr int kRadiusDecimals = 2;
+constexpr Field kContactRadius{1, 10};  // " EXPR AVDWnn"
 constexpr Field kPhaseName{3, 66};                        // "  PNAM"
 constexpr Field kAtomCountField{1, 5};                    // " NATOM"
 constexpr Field kCellFields[3] = {{1, 10}, {11, 10}, {21, 10}};  // "  ABC ", "  ASIG", "ANGLES", "ANGSIG"
@@ -162,6 +163,7 @@ int PhaseRecords::readTypes() {
   int typeCount = 0;
   if (!integer(countKey, kTypeCountField, typeCount, "number of atom types")) return 2;
   // Type numbers with no record are skipped; the table holds the records found.
+  std::vector<int> typeNumbers;
   for (int i = 1; i <= kMaxAtomTypes && phase_.typeCount() < typeCount; ++i) {
     const std::string key = std::string(kAtomTypeKeyPrefix) + fmtI(i, 2);
     if (record(key) != 0) continue;
@@ -171,7 +173,17 @@ int PhaseRecords::readTypes() {
         !real(key, kAngleRadius, kRadiusDecimals, type.angleRadius, "angle radius"))
       return 2;
     phase_.types.push_back(type);
+    typeNumbers.push_back(i);
   }
+  // The van der Waals radii count only when every type has one.
+  int withRadius = 0;
+  for (std::size_t t = 0; t < phase_.types.size(); ++t) {
+    const std::string key = std::string(kContactRadiusKeyPrefix) + fmtI(typeNumbers[t], 2);
+    if (record(key) != 0) continue;
+    if (!real(key, kContactRadius, kRadiusDecimals, phase_.types[t].contactRadius, "van der Waals radius")) return 2;
+    ++withRadius;
+  }
+  phase_.hasContactRadii = withRadius > 0 && withRadius == phase_.typeCount();
   return 0;
 }
 

@@ -251,14 +251,98 @@ std::vector<DistanceRow> distanceRows(const PhaseModel& phase, const std::vector
   return rows;
 }
 
+// The bonds of the run (its kept neighbours) as a graph over atom images, to
+// tell which atoms are joined through a few bonds.
+class BondGraph {
+ public:
+  BondGraph(const PhaseModel& phase, const PhaseGeometry& geometry) : phase_(phase), bonds_(phase.atoms.size()) {
+    for (const GeomBond& bond : geometry.bonds)
+      if (bond.kept) bonds_[static_cast<std::size_t>(bond.central - 1)].push_back(bond.neighbour);
+  }
+
+  // Whether the image of atom `atom` at `target` lies within `depth` bonds of
+  // atom `central` itself.
+  bool joined(int central, int atom, const Position& target, int depth) const {
+    std::vector<std::pair<int, Position>> reached{{central, siteOf(central)}}, frontier = reached;
+    for (int step = 0; step < depth && !frontier.empty(); ++step) {
+      std::vector<std::pair<int, Position>> next;
+      for (const auto& [from, position] : frontier) {
+        const std::pair<int, std::array<int, 3>> onto = operationOnto(from, position);
+        if (onto.first == 0) continue;
+        for (const GeomSite& site : bonds_[static_cast<std::size_t>(from - 1)]) {
+          const Position bonded = imagePosition(phase_.spaceGroup, imagePosition(phase_.spaceGroup, siteOf(site.atom),
+                                                                                  site.operatorCode, site.translation),
+                                                onto.first, onto.second);
+          if (site.atom == atom && samePosition(bonded, target)) return true;
+          const bool seen = std::any_of(reached.begin(), reached.end(), [&](const auto& entry) {
+            return entry.first == site.atom && samePosition(entry.second, bonded);
+          });
+          if (seen) continue;
+          reached.emplace_back(site.atom, bonded);
+          next.emplace_back(site.atom, bonded);
+        }
+      }
+      frontier = std::move(next);
+    }
+    return false;
+  }
+
+ private:
+  Position siteOf(int atom) const { return positionOf(phase_.atoms[static_cast<std::size_t>(atom - 1)].xyz); }
+
+  // An operation (code, lattice translation) that takes atom `atom` onto
+  // `position`; code 0 when none does.
+  std::pair<int, std::array<int, 3>> operationOnto(int atom, const Position& position) const {
+    const SpaceGroupInfo& group = phase_.spaceGroup;
+    constexpr std::array<int, 3> kNone{0, 0, 0};
+    for (int c = 0; c < group.centringCount; ++c)
+      for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
+        for (int k = 1; k <= group.operatorCount; ++k) {
+          const int code = sign * (100 * c + k);
+          Position moved = imagePosition(group, siteOf(atom), code, kNone);
+          std::array<int, 3> lattice{};
+          for (int i = 0; i < 3; ++i) lattice[i] = static_cast<int>(std::lround(position[i] - moved[i]));
+          for (int i = 0; i < 3; ++i) moved[i] += lattice[i];
+          if (samePosition(moved, position)) return {code, lattice};
+        }
+    return {0, kNone};
+  }
+
+  const PhaseModel& phase_;
+  std::vector<std::vector<GeomSite>> bonds_;  // per atom (0-based): its kept neighbours
+};
+
+// Atoms joined through this many bonds or fewer are no contact: the bond
+// itself and the 1,3 and 1,4 pairs within a molecule.
+constexpr int kContactBondSeparation = 3;
+
+float contactRadius(const PhaseModel& phase, int atom) {
+  const int type = phase.atoms[static_cast<std::size_t>(atom - 1)].typeIndex;
+  return type >= 1 && type <= phase.typeCount() ? phase.types[static_cast<std::size_t>(type - 1)].contactRadius : 0.0f;
+}
+
+// With van der Waals radii, a contact row is written when its distance is
+// below the sum of the two radii and its atoms are not joined through three
+// bonds or fewer.
+bool writtenContact(const PhaseModel& phase, const BondGraph& graph, const GeomBond& line) {
+  if (!phase.hasContactRadii) return true;
+  if (!(line.distance < contactRadius(phase, line.central) + contactRadius(phase, line.neighbour.atom))) return false;
+  const Position image = imagePosition(phase.spaceGroup,
+                                       positionOf(phase.atoms[static_cast<std::size_t>(line.neighbour.atom - 1)].xyz),
+                                       line.neighbour.operatorCode, line.neighbour.translation);
+  return !graph.joined(line.central, line.neighbour.atom, image, kContactBondSeparation);
+}
+
 // _geom_bond for the rows with a kept neighbour, _geom_contact_ for the rest.
 void writeDistances(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     const PhaseGeometry& geometry, GeomCifBlock& result) {
   const std::vector<DistanceRow> rows = distanceRows(phase, labels, geometry, result);
+  const BondGraph graph(phase, geometry);
   for (const bool bonds : {true, false}) {
     bool any = false;
     for (const DistanceRow& row : rows) {
       if (row.kept != bonds) continue;
+      if (!bonds && !writtenContact(phase, graph, *row.line)) continue;
       if (!any && bonds)
         block.loop({"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_distance",
                     "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"});

@@ -92,7 +92,10 @@ struct GeomCifBlock {
 // earlier pair, onto this pair, ends exchanged) adds its publication flag and
 // its being kept to that earlier line's row (the first such) and is not
 // written. A row goes to _geom_bond when one of its lines is a kept
-// neighbour, else to _geom_contact_.
+// neighbour, else to _geom_contact_; in a phase whose types have van der
+// Waals radii (an imported structure), only when its distance is below the
+// sum of the two radii and its atoms are not joined through three or fewer
+// of the run's bonds (kept neighbours).
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
                           const PhaseGeometry& geometry, bool compactAtomRecords = false);
 

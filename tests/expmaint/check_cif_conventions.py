@@ -8,6 +8,14 @@ BONDAG, each checked against gemmi's reading of the CIF:
   - riding hydrogens: every bond the CIF publishes to a hydrogen without an
     s.u. has none in BONDAG's geometry CIF, every bond published with an s.u.
     has one;
+  - first coordination shells: with the import's own cut-offs every atom of
+    inorganic structures (rock salt, CsCl type, fluorite, perovskite, spinel,
+    two metals) is bonded to its nearest neighbours, every bond the CIF
+    publishes is a bond, and an organic structure gains no other bond;
+  - contacts: the geometry CIF's _geom_contact rows are exactly the pairs
+    gemmi finds closer than the sum of the van der Waals radii (Bondi's for
+    H C N O F S Cl Br I) and not joined through three bonds or fewer (bonds
+    by the covalent rule), each once;
   - phases on special positions only: a covariance file is written, BONDAG
     gives no "no covariance" notice, and the geometry CIF's distances carry
     the s.u. the cell alone gives (s.u.(d) = d * s.u.(a) / a in a cubic cell).
@@ -22,6 +30,7 @@ import subprocess
 import sys
 
 import gemmi
+import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_cif_import as common  # noqa: E402
@@ -165,6 +174,114 @@ def check_special_positions(expmaint, bondag, env, work, path):
     print(f"{name}: covariance file written, {len(rows)} bonds with the cell's s.u.")
 
 
+BONDI = {"H": 1.20, "C": 1.70, "N": 1.55, "O": 1.52, "F": 1.47, "S": 1.80, "Cl": 1.75, "Br": 1.85, "I": 1.98}
+
+
+def covalent_radii(telk):
+    """Element -> covalent radius of the atomic data file ("Z SY_SIZ" lines)."""
+    radii = {}
+    for line in open(os.path.join(telk, "data", "atmdata.dat")):
+        if line[5:12].strip().endswith("_SIZ") and line[22:30].strip():
+            symbol = line[3:5].strip()
+            radii[symbol[0] + symbol[1:].lower()] = float(line[22:30])
+    return radii
+
+
+def bond_rows(path):
+    block = gemmi.cif.read(path).sole_block()
+    return [(row.str(0), row.str(1), float(row.str(2).split("(")[0]))
+            for row in block.find("_geom_bond_", ["atom_site_label_1", "atom_site_label_2", "distance"])]
+
+
+def check_first_shells(expmaint, bondag, env, work, cifs):
+    for name in ("nacl", "cscl", "copper", "potassium", "fluorite", "perovskite", "spinel"):
+        path = os.path.join(cifs, name + ".cif")
+        run_name = name + "_shell"
+        common.run([expmaint, "import-cif", run_name, path], work, env)
+        common.run([bondag, run_name], work, env)
+        bonds = bond_rows(os.path.join(work, run_name + "_geom.cif"))
+        structure = common.Structure(gemmi.cif.read(path).sole_block())
+        for label in structure.order:
+            nearest = min(d for other, d in structure.neighbours(label, 6.0))
+            if not any(label in (a, b) and abs(d - nearest) < 1e-3 for a, b, d in bonds):
+                fail(f"{name}: {label}'s nearest neighbours at {nearest:.4f} A are not bonded")
+        print(f"{name}: every atom bonded to its nearest neighbours ({len(bonds)} bonds)")
+
+
+def check_published_bonds(expmaint, bondag, env, work, path, organic):
+    name = re.sub(r"\W", "", os.path.splitext(os.path.basename(path))[0]) + "_default"
+    common.run([expmaint, "import-cif", name, path], work, env)
+    common.run([bondag, name], work, env)
+    ours = {frozenset((a, b)) for a, b, d in bond_rows(os.path.join(work, name + "_geom.cif"))}
+    block = [b for b in gemmi.cif.read(path) if b.find_values("_atom_site_label")][0]
+    published = {frozenset((row.str(0), row.str(1)))
+                 for row in block.find("_geom_bond_", ["atom_site_label_1", "atom_site_label_2"])}
+    for pair in published - ours:
+        fail(f"{name}: the published bond {'-'.join(sorted(pair))} is not a bond with the default cut-offs")
+    if organic:
+        for pair in ours - published:
+            fail(f"{name}: {'-'.join(sorted(pair))} is a bond the CIF does not publish")
+    print(f"{name}: {len(published)} published bonds within DAGL, {len(ours)} bonds")
+    return os.path.join(work, name + "_geom.cif"), block
+
+
+def expected_contacts(block, covalent):
+    """(labels, distance) of the pairs closer than their van der Waals radii
+    and more than three covalent-rule bonds apart, from gemmi's cell and
+    operators alone."""
+    structure = common.Structure(block)
+    types = {row.str(0): row.str(1) for row in block.find("_atom_site_", ["label", "type_symbol"])}
+    element = {label: re.match(r"[A-Z][a-z]?", types[label]).group(0) for label in structure.order}
+    found = set()
+    for central in structure.order:
+        x = structure.frac(central)
+        labels, points = [], []
+        for label in structure.order:
+            for y in structure.images(label):
+                base = [round(x[i] - y[i]) for i in range(3)]
+                for t1 in (-1, 0, 1):
+                    for t2 in (-1, 0, 1):
+                        for t3 in (-1, 0, 1):
+                            p = [y[0] + base[0] + t1, y[1] + base[1] + t2, y[2] + base[2] + t3]
+                            if structure.length(x, p) <= 8.0:
+                                labels.append(label)
+                                points.append(structure.cell.orthogonalize(gemmi.Fractional(*p)).tolist())
+        points = numpy.array(points)
+        distances = numpy.linalg.norm(points[:, None, :] - points[None, :, :], axis=2)
+        reach = numpy.array([covalent[element[label]] + 0.2 for label in labels])
+        bonded = (distances <= reach[:, None] + reach[None, :]) & (distances > 1e-4)
+        start = int(numpy.argmin(numpy.linalg.norm(points - structure.cell.orthogonalize(gemmi.Fractional(*x)).tolist(), axis=1)))
+        depth = {start: 0}
+        frontier = [start]
+        for step in (1, 2, 3):
+            frontier = [j for i in frontier for j in numpy.nonzero(bonded[i])[0] if j not in depth]
+            for j in frontier:
+                depth.setdefault(int(j), step)
+        for j, label in enumerate(labels):
+            d = distances[start, j]
+            limit = BONDI.get(element[central], 0) + BONDI.get(element[label], 0)
+            if j in depth or not 1e-4 < d < limit:
+                continue
+            found.add((frozenset((central, label)), round(float(d), 4), abs(d - limit) < 2e-3))
+    return found
+
+
+def check_contacts(geom, block, covalent):
+    published = gemmi.cif.read(geom).sole_block()
+    ours = [(frozenset((row.str(0), row.str(1))), float(row.str(2).split("(")[0]))
+            for row in published.find("_geom_contact_", ["atom_site_label_1", "atom_site_label_2", "distance"])]
+    expected = expected_contacts(block, covalent)
+    for labels, d, edge in expected:
+        if not edge and not any(labels == l and abs(d - v) < 2e-3 for l, v in ours):
+            fail(f"contacts: {'-'.join(sorted(labels))} {d:.4f} is missing")
+    for labels, v in ours:
+        if not any(labels == l and abs(d - v) < 2e-3 for l, d, edge in expected):
+            fail(f"contacts: {'-'.join(sorted(labels))} {v} is no contact")
+    if len(ours) != len(set(ours)):
+        fail("contacts: a contact is written twice")
+    print(f"contacts: {len(ours)} rows, as gemmi finds them ({len(expected)} pairs)")
+
+
 def main():
     expmaint, bondag, telk, work, cifs, cu3182 = sys.argv[1:7]
     env = dict(os.environ, telk=telk)
@@ -174,8 +291,12 @@ def main():
         check_disorder(expmaint, bondag, env, work, os.path.join(cifs, name + ".cif"))
     for name in ("nacl", "cscl", "copper"):
         check_special_positions(expmaint, bondag, env, work, os.path.join(cifs, name + ".cif"))
+    check_first_shells(expmaint, bondag, env, work, cifs)
+    check_published_bonds(expmaint, bondag, env, work, os.path.join(cifs, "gypsum.cif"), False)
     if os.path.exists(cu3182):
         check_riding(expmaint, bondag, env, work, cu3182)
+        geom, block = check_published_bonds(expmaint, bondag, env, work, cu3182, True)
+        check_contacts(geom, block, covalent_radii(telk))
     else:
         print(f"{cu3182} is not installed: the riding check is skipped")
     if FAILURES:
