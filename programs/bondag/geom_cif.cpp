@@ -261,11 +261,27 @@ class BondGraph {
   }
 
   // Whether the image of atom `atom` at `target` lies within `depth` bonds of
-  // atom `central` itself.
-  bool joined(int central, int atom, const Position& target, int depth) const {
-    std::vector<std::pair<int, Position>> reached{{central, siteOf(central)}}, frontier = reached;
+  // atom `central` itself. The images reached from an atom are kept for its
+  // next contact (the rows of one central atom follow each other).
+  bool joined(int central, int atom, const Position& target, int depth) {
+    if (central != cachedCentral_ || depth != cachedDepth_) {
+      reached_ = reachedFrom(central, depth);
+      cachedCentral_ = central;
+      cachedDepth_ = depth;
+    }
+    return std::any_of(reached_.begin(), reached_.end(), [&](const auto& entry) {
+      return entry.first == atom && samePosition(entry.second, target);
+    });
+  }
+
+ private:
+  using Site = std::pair<int, Position>;
+
+  // The atom images within `depth` bonds of atom `central`, itself included.
+  std::vector<Site> reachedFrom(int central, int depth) const {
+    std::vector<Site> reached{{central, siteOf(central)}}, frontier = reached;
     for (int step = 0; step < depth && !frontier.empty(); ++step) {
-      std::vector<std::pair<int, Position>> next;
+      std::vector<Site> next;
       for (const auto& [from, position] : frontier) {
         const std::pair<int, std::array<int, 3>> onto = operationOnto(from, position);
         if (onto.first == 0) continue;
@@ -273,7 +289,6 @@ class BondGraph {
           const Position bonded = imagePosition(phase_.spaceGroup, imagePosition(phase_.spaceGroup, siteOf(site.atom),
                                                                                   site.operatorCode, site.translation),
                                                 onto.first, onto.second);
-          if (site.atom == atom && samePosition(bonded, target)) return true;
           const bool seen = std::any_of(reached.begin(), reached.end(), [&](const auto& entry) {
             return entry.first == site.atom && samePosition(entry.second, bonded);
           });
@@ -284,10 +299,9 @@ class BondGraph {
       }
       frontier = std::move(next);
     }
-    return false;
+    return reached;
   }
 
- private:
   Position siteOf(int atom) const { return positionOf(phase_.atoms[static_cast<std::size_t>(atom - 1)].xyz); }
 
   // An operation (code, lattice translation) that takes atom `atom` onto
@@ -310,6 +324,8 @@ class BondGraph {
 
   const PhaseModel& phase_;
   std::vector<std::vector<GeomSite>> bonds_;  // per atom (0-based): its kept neighbours
+  int cachedCentral_ = 0, cachedDepth_ = -1;
+  std::vector<Site> reached_;  // from cachedCentral_
 };
 
 // Atoms joined through this many bonds or fewer are no contact: the bond
@@ -324,7 +340,7 @@ float contactRadius(const PhaseModel& phase, int atom) {
 // With van der Waals radii, a contact row is written when its distance is
 // below the sum of the two radii and its atoms are not joined through three
 // bonds or fewer.
-bool writtenContact(const PhaseModel& phase, const BondGraph& graph, const GeomBond& line) {
+bool writtenContact(const PhaseModel& phase, BondGraph& graph, const GeomBond& line) {
   if (!phase.hasContactRadii) return true;
   if (!(line.distance < contactRadius(phase, line.central) + contactRadius(phase, line.neighbour.atom))) return false;
   const Position image = imagePosition(phase.spaceGroup,
@@ -337,7 +353,7 @@ bool writtenContact(const PhaseModel& phase, const BondGraph& graph, const GeomB
 void writeDistances(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     const PhaseGeometry& geometry, GeomCifBlock& result) {
   const std::vector<DistanceRow> rows = distanceRows(phase, labels, geometry, result);
-  const BondGraph graph(phase, geometry);
+  BondGraph graph(phase, geometry);
   for (const bool bonds : {true, false}) {
     bool any = false;
     for (const DistanceRow& row : rows) {

@@ -138,8 +138,7 @@ CovarianceFile riderFile() {
   file.nameCount = 7;
   file.variableCount = 4;
   file.bandwidth = 0;
-  file.matrix.resize(10);
-  for (std::size_t e = 0; e < 10; ++e) file.matrix[e] = 1.0e-6f;
+  file.matrix = {1.0e-6f, 0.0f, 0.0f, 0.0f, 1.0e-6f, 0.0f, 0.0f, 1.0e-6f, 0.0f, 1.0e-6f};  // the upper triangle
   for (int p = 1; p <= 7; ++p) file.terms.push_back({p, p <= 3 ? p : p <= 6 ? p - 3 : 4, 1.0f});
   std::string fault;
   EXPECT_EQ(indexCovarianceFile(file, fault), 0) << fault;
