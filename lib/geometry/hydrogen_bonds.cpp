@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
-constexpr double kSameLength = 1.0e-6;  // equivalent bonds agree to rounding
+constexpr double kSameLength = 1.0e-4;  // equivalent bonds agree to single-precision rounding
 
 struct Radius {
   std::string_view element;

@@ -12,9 +12,11 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
-// Torsions that one operation makes of another agree to rounding; a quick
-// test before the operations are tried.
-constexpr double kSameMagnitude = 1.0e-6;
+// Torsions that one operation makes of another agree in magnitude to what
+// the single-precision cell and coordinates leave (a mirror of a cell whose
+// cos 90 is not exactly 0 moves them by some 1e-5 degrees); a quick test
+// before the operations are tried.
+constexpr double kSameMagnitude = 1.0e-3;
 
 double dot(const Cartesian& u, const Cartesian& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 Cartesian cross(const Cartesian& u, const Cartesian& v) {
@@ -27,6 +29,16 @@ double bendDegrees(const Cartesian& first, const Cartesian& middle, const Cartes
   const Cartesian u = minus(first, middle), v = minus(last, middle);
   const Cartesian n = cross(u, v);
   return std::atan2(std::sqrt(dot(n, n)), dot(u, v)) * kDegreesPerRadian;
+}
+
+// Within a millionth of a degree of 0 or -180 (rounding of single-precision
+// coordinates; no listing prints so many decimals) a torsion is 0 or 180:
+// no "-0.000", and nothing printed as -180.
+constexpr double kPrintNoise = 1.0e-6;
+double shownDegrees(double degrees) {
+  if (std::fabs(degrees) < kPrintNoise) return 0.0;
+  if (degrees < -180.0 + kPrintNoise) return 180.0;
+  return degrees;
 }
 
 bool undefinedBend(double degrees) {
@@ -163,7 +175,7 @@ std::vector<TorsionAngle> computeTorsions(const PhaseModel& phase, const std::ve
           double radians = 0.0;
           std::array<Cartesian, 4> byCartesian{};
           if (!dihedral(points, radians, byCartesian)) continue;
-          const double degrees = radians * kDegreesPerRadian;
+          const double degrees = shownDegrees(radians * kDegreesPerRadian);
           const std::array<int, 4> atoms{around.sites[ai].atom, b, siteC.atom, beyond.sites[di].atom};
           const std::array<Position, 4> positions{atA, atB, atC, atD};
           if (listed.contains(atoms, positions, degrees)) continue;

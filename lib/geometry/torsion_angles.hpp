@@ -11,7 +11,7 @@
 
 struct TorsionAngle {
   std::array<AtomSite, 4> sites;  // A, B, C, D; B is an atom at its own place
-  double degrees = 0.0;           // in (-180, 180]
+  double degrees = 0.0;           // in (-180, 180]; 0 and 180 within 1e-6
   float sigma = 0.0f;             // s.u. in degrees; 0 without a variance
 };
 

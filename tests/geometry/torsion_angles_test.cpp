@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -178,6 +179,19 @@ TEST(TorsionAngles, EachTorsionOnce) {
       for (const TorsionAngle& torsion : torsions) EXPECT_NEAR(std::fabs(torsion.degrees), std::fabs(torsions[0].degrees), 0.05);
     }
   }
+}
+
+// Rock salt (F m 3 m): Cl-Na-Cl-Na chains at right angles give 0, 180 and
+// 90 degrees, the mirror image of +90 (-90) being the same torsion; the
+// single-precision cell (cos 90 not exactly 0) must not split them.
+TEST(TorsionAngles, RockSaltTorsionsOnce) {
+  const PhaseModel phase = makePhase("F m 3 m", {5.6402f, 5.6402f, 5.6402f}, {90.0f, 90.0f, 90.0f},
+                                     {{1.0f, 1.6f}, {1.8f, 1.6f}}, {{{0.0f, 0.0f, 0.0f}, 1}, {{0.5f, 0.5f, 0.5f}, 2}});
+  const std::vector<TorsionAngle> torsions = computeTorsions(phase, allTables(phase, cutoffs(3.0f, 3.0f)), {});
+  std::vector<long> sizes;
+  for (const TorsionAngle& torsion : torsions) sizes.push_back(std::lround(std::fabs(torsion.degrees)));
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<long>{0, 90, 180}));
 }
 
 // A bend within 0.8 degrees of 0 or 180 at B or at C leaves the torsion out;
