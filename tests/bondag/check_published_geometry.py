@@ -9,7 +9,9 @@ widened by what the rounding of the printed coordinates can move it (the
 paper's values came from the unrounded ones), signs included. The listing's
 two sections hold as many lines as the CIF's loops have rows.
 
-  check_published_geometry.py EXPMAINT BONDAG WORKDIR [FILE.cif]
+  check_published_geometry.py EXPMAINT BONDAG TELK WORKDIR [FILE.cif]
+
+(TELK: the project's top folder, whose data/ the import reads.)
 
 Exit 77 (skipped) when the CIF or gemmi is missing.
 """
@@ -143,8 +145,8 @@ def spread(function, points, bounds):
     return total
 
 
-def run(args, cwd):
-    result = subprocess.run(args, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+def run(args, cwd, env):
+    result = subprocess.run(args, cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
     if result.returncode != 0:
         fail(f"{' '.join(args)} exited {result.returncode}:\n{result.stdout}{result.stderr}")
     return result.stdout
@@ -211,7 +213,7 @@ def check_hbonds(published, ours):
     rows = published.block.find("_geom_hbond", ["_atom_site_label_D", "_atom_site_label_H", "_atom_site_label_A",
                                                 "?_site_symmetry_A", "_distance_DH", "_distance_HA",
                                                 "_distance_DA", "_angle_DHA"])
-    checked, worst = 0, 0.0
+    checked, worst, dh_with_su = 0, 0.0, 0
     for row in rows:
         d, h, a = row.str(0), row.str(1), row.str(2)
         code = row.str(3) if row.has(3) else "."
@@ -221,11 +223,12 @@ def check_hbonds(published, ours):
                   published.cartesian(at_a)]
         match = None
         for labels, codes, values in mine:
-            if labels == [d, h, a] and codes[0] == "." and same_place(ours.position(a, codes[1]), at_a):
+            if labels == [d, h, a] and codes[0] in (".", "") and same_place(ours.position(a, codes[1]), at_a):
                 match = values
         if match is None:
             fail(f"hydrogen bond {name} is not in BONDAG's geometry CIF")
             continue
+        dh_with_su += "(" in match[0]
         bounds = [published.rounding(label) for label in (d, h, a)]
         checks = [(lambda p: distance(p[0], p[1]), [0, 1], 4, match[0]),
                   (lambda p: distance(p[1], p[2]), [1, 2], 5, match[1]),
@@ -239,6 +242,7 @@ def check_hbonds(published, ours):
             if abs(mine_value - value) > bound:
                 fail(f"hydrogen bond {name} column {column}: BONDAG {text}, the paper {row.str(column)}")
         checked += 1
+    print(f"hydrogen bonds: D-H with an s.u. in {dh_with_su} of the {checked} published ones found")
     return checked, len(rows), len(mine), worst
 
 
@@ -258,16 +262,19 @@ def listing_lines(path, title):
 
 
 def main():
-    expmaint, bondag, work = sys.argv[1:4]
-    path = sys.argv[4] if len(sys.argv) > 4 else DEFAULT_CIF
+    expmaint, bondag, telk, work = sys.argv[1:5]
+    path = sys.argv[5] if len(sys.argv) > 5 else DEFAULT_CIF
+    env = dict(os.environ, telk=telk)
     if not os.path.exists(path):
         print(f"{path} is missing")
         sys.exit(77)
     expmaint, bondag = os.path.abspath(expmaint), os.path.abspath(bondag)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    run([expmaint, "import-cif", "PAPER", os.path.abspath(path), "--dmax", str(DMAX), "--dagl", str(DAGL)], work)
-    run([bondag, "--torsions", "--hbonds", "PAPER"], work)
+    run([expmaint, "import-cif", "PAPER", os.path.abspath(path), "--dmax", str(DMAX), "--dagl", str(DAGL)], work, env)
+    run([bondag, "--torsions", "--hbonds", "PAPER"], work, env)
+    if FAILURES:
+        sys.exit(1)
     published_blocks = [b for b in gemmi.cif.read(path) if b.find_values("_atom_site_label")]
     ours_blocks = list(gemmi.cif.read(os.path.join(work, "PAPER_geom.cif")))
     if len(published_blocks) != 1 or len(ours_blocks) != 1:
