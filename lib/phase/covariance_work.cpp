@@ -54,14 +54,15 @@ void cellBlock(int laueClass, CellMetric& cell, CovarianceWork& work) {
 float gradientVariance(const CovarianceWork& work, const CovarianceFile& file, std::span<const float> gradient,
                        std::span<const int> parameterCodes) {
   const int order = static_cast<int>(gradient.size());
-  if (parameterCodes.size() != gradient.size() || order < CovarianceWork::kCellEntries || order > CovarianceWork::kOrder)
+  if (parameterCodes.size() != gradient.size() || order < CovarianceWork::kCellEntries ||
+      order > CovarianceWork::kMostGradientEntries)
     internalErrorStop("gradientVariance: " + std::to_string(gradient.size()) + " gradient entries and " +
                       std::to_string(parameterCodes.size()) + " parameter codes");
   constexpr int cell = CovarianceWork::kCellEntries;
-  auto v = work.v;
-  for (int i = 0; i < order; ++i)
-    for (int j = 0; j < order; ++j)
-      if ((i < cell) != (j < cell)) v[i][j] = 0.0f;  // cell-atom blocks
+  constexpr int most = CovarianceWork::kMostGradientEntries;
+  std::array<std::array<float, most>, most> v{};  // the cell-atom blocks stay 0
+  for (int i = 0; i < cell; ++i)
+    for (int j = 0; j < cell; ++j) v[i][j] = work.v[i][j];
   for (int i = cell; i < order; ++i)
     for (int j = i; j < order; ++j) v[i][j] = v[j][i] = parameterCovariance(file, parameterCodes[i], parameterCodes[j]);
   float variance = 0.0f;

@@ -404,6 +404,72 @@ void writeAngles(CifBlockWriter& block, const PhaseModel& phase, const std::vect
   }
 }
 
+std::string siteCode(const PhaseModel& phase, const AtomSite& site) {
+  return siteSymmetryCode(phase.spaceGroup, site.operatorCode, site.translation);
+}
+
+void writeTorsions(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                   const PhaseGeometry& geometry, GeomCifBlock& result) {
+  bool any = false;
+  for (const TorsionAngle& torsion : geometry.torsions) {
+    std::array<std::string, 4> label, code;
+    bool named = true, coded = true;
+    for (int k = 0; k < 4; ++k) {
+      label[k] = labelOf(labels, torsion.sites[k].atom);
+      code[k] = siteCode(phase, torsion.sites[k]);
+      named = named && !label[k].empty();
+      coded = coded && !code[k].empty();
+    }
+    if (!named) continue;
+    if (!coded) {
+      ++result.torsionsLeftOut;
+      continue;
+    }
+    if (!any)
+      block.loop({"_geom_torsion_atom_site_label_1", "_geom_torsion_atom_site_label_2",
+                  "_geom_torsion_atom_site_label_3", "_geom_torsion_atom_site_label_4", "_geom_torsion",
+                  "_geom_torsion_site_symmetry_1", "_geom_torsion_site_symmetry_2", "_geom_torsion_site_symmetry_3",
+                  "_geom_torsion_site_symmetry_4", "_geom_torsion_publ_flag"});
+    any = true;
+    const float sigma = geometry.cellOnlyUncertainties ? 0.0f : torsion.sigma;
+    block.row({cifValue(label[0]), cifValue(label[1]), cifValue(label[2]), cifValue(label[3]),
+               cifNumber(static_cast<float>(torsion.degrees), sigma, kAngleEsd), code[0], code[1], code[2], code[3],
+               "?"});
+  }
+}
+
+void writeHydrogenBonds(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                        const PhaseGeometry& geometry, GeomCifBlock& result) {
+  bool any = false;
+  const bool withSigmas = !geometry.cellOnlyUncertainties;
+  for (const HydrogenBond& bond : geometry.hydrogenBonds) {
+    const std::string& donor = labelOf(labels, bond.donor.atom);
+    const std::string& hydrogen = labelOf(labels, bond.hydrogen.atom);
+    const std::string& acceptor = labelOf(labels, bond.acceptor.atom);
+    if (donor.empty() || hydrogen.empty() || acceptor.empty()) continue;
+    const std::string acceptorCode = siteCode(phase, bond.acceptor), donorCode = siteCode(phase, bond.donor);
+    if (acceptorCode.empty() || donorCode.empty()) {
+      ++result.hydrogenBondsLeftOut;
+      continue;
+    }
+    if (!any)
+      block.loop({"_geom_hbond_atom_site_label_D", "_geom_hbond_atom_site_label_H", "_geom_hbond_atom_site_label_A",
+                  "_geom_hbond_distance_DH", "_geom_hbond_distance_HA", "_geom_hbond_distance_DA",
+                  "_geom_hbond_angle_DHA", "_geom_hbond_site_symmetry_A", "_geom_hbond_site_symmetry_D",
+                  "_geom_hbond_publ_flag"});
+    any = true;
+    auto distance = [withSigmas](double value, float sigma) {
+      return cifNumber(static_cast<float>(value), withSigmas ? sigma : 0.0f, kDistanceEsd);
+    };
+    block.row({cifValue(donor), cifValue(hydrogen), cifValue(acceptor),
+               distance(bond.donorHydrogen, bond.donorHydrogenSigma),
+               distance(bond.hydrogenAcceptor, bond.hydrogenAcceptorSigma),
+               distance(bond.donorAcceptor, bond.donorAcceptorSigma),
+               cifNumber(static_cast<float>(bond.angle), withSigmas ? bond.angleSigma : 0.0f, kAngleEsd), acceptorCode,
+               donorCode, "?"});
+  }
+}
+
 }  // namespace
 
 // --- Geometry of a phase -------------------------------------------------------
@@ -494,6 +560,8 @@ GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, cons
   }
   writeDistances(block, phase, labels, geometry, result);
   writeAngles(block, phase, labels, geometry, result);
+  writeTorsions(block, phase, labels, geometry, result);
+  writeHydrogenBonds(block, phase, labels, geometry, result);
   result.text = std::move(block.text);
   return result;
 }
@@ -511,6 +579,12 @@ std::string geomCifLeftOutLine(const GeomCifBlock& block) {
   if (block.bondsLeftOut == 0 && block.anglesLeftOut == 0) return "";
   return " Not in the CIF (a cell translation outside -4..4):" + fmtI(block.bondsLeftOut, 6) + " distances," +
          fmtI(block.anglesLeftOut, 7) + " angles";
+}
+
+std::string geomCifLeftOutTorsionsLine(const GeomCifBlock& block) {
+  if (block.torsionsLeftOut == 0 && block.hydrogenBondsLeftOut == 0) return "";
+  return " Not in the CIF (a cell translation outside -4..4):" + fmtI(block.torsionsLeftOut, 6) + " torsions," +
+         fmtI(block.hydrogenBondsLeftOut, 7) + " hydrogen bonds";
 }
 
 std::string geomCifPath(std::string_view baseName) { return std::string(baseName) + "_geom.cif"; }

@@ -13,6 +13,8 @@
 #include "geometry/bond_angles.hpp"      // BondAngle
 #include "bondag/bondag_listing.hpp"   // EsdStyle
 #include "geometry/distance_search.hpp"  // FoundDistance, NeighbourTable
+#include "geometry/hydrogen_bonds.hpp"   // HydrogenBond
+#include "geometry/torsion_angles.hpp"   // TorsionAngle
 #include "cryst/cif_tokens.hpp"        // cifValue (of the block's values)
 #include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode
 #include "phase/phase_model.hpp"
@@ -51,6 +53,8 @@ struct GeomAngle {
 struct PhaseGeometry {
   std::vector<GeomBond> bonds;  // every distance line, bond or not
   std::vector<GeomAngle> angles;
+  std::vector<TorsionAngle> torsions;
+  std::vector<HydrogenBond> hydrogenBonds;
   // No covariance file was used: the s.u.s come from the cell alone and the
   // block gives the distances and angles without them.
   bool cellOnlyUncertainties = false;
@@ -62,6 +66,8 @@ struct PhaseGeometry {
   void clear() {
     bonds.clear();
     angles.clear();
+    torsions.clear();
+    hydrogenBonds.clear();
   }
 };
 
@@ -73,6 +79,8 @@ struct GeomCifBlock {
   // neighbour.
   int bondsLeftOut = 0;
   int anglesLeftOut = 0;
+  int torsionsLeftOut = 0;
+  int hydrogenBondsLeftOut = 0;
 };
 
 // The data block of one phase, named data_<experiment>_phase<p> (the file
@@ -96,6 +104,11 @@ struct GeomCifBlock {
 // Waals radii (an imported structure), only when its distance is below the
 // sum of the two radii and its atoms are not joined through three or fewer
 // of the run's bonds (kept neighbours).
+//
+// Then the torsion angles (_geom_torsion) and hydrogen bonds (_geom_hbond,
+// with the donor's site symmetry besides the acceptor's: the hydrogen is
+// always the atom itself, its parent may be an image) of the phase, publ_flag
+// "?" until the author chooses. A loop without rows is not written.
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
                           const PhaseGeometry& geometry, bool compactAtomRecords = false);
 
@@ -104,6 +117,8 @@ std::string geomCifHeader(std::string_view experimentName);
 
 // The listing line that counts what a block left out; empty when nothing was.
 std::string geomCifLeftOutLine(const GeomCifBlock& block);
+// The same for torsions and hydrogen bonds, on a line of its own.
+std::string geomCifLeftOutTorsionsLine(const GeomCifBlock& block);
 
 // <base name>_geom.cif beside the publication file.
 std::string geomCifPath(std::string_view baseName);
