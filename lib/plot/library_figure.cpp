@@ -32,6 +32,17 @@ const char* deviceType(FigureFormat format) {
   }
 }
 
+// The library reads "_" and "^" as sub- and superscript and "\\" as an
+// escape: labels show them as typed.
+std::string literalText(std::string_view label) {
+  std::string shown;
+  for (char c : label) {
+    if (c == '_' || c == '^' || c == '\\') shown += '\\';
+    shown += c;
+  }
+  return shown;
+}
+
 bool onePagePerFile(FigureFormat format) { return format == FigureFormat::Png || format == FigureFormat::Svg; }
 
 // "dir/plot.png" page 3: "dir/plot_3.png".
@@ -142,7 +153,7 @@ class LibraryFigure final : public Figure {
     if (!open_ || label.empty()) return;
     const float shorterSide = std::min(1.0f, request_.aspect);
     cpgsch(height * 40.0f * request_.aspect / shorterSide);
-    const std::string shown(label);
+    const std::string shown = literalText(label);
     cpgptxt(at.x, at.y, angle, justify, shown.c_str());
   }
 
