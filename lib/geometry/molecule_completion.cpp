@@ -78,7 +78,9 @@ std::vector<std::vector<BondVector>> bondVectors(const PhaseModel& phase, const 
 class Completion {
  public:
   Completion(const PhaseModel& phase, std::vector<std::vector<BondVector>> bonds)
-      : phase_(phase), bonds_(std::move(bonds)) {}
+      : phase_(phase), bonds_(std::move(bonds)) {
+    groupBondedAtoms();
+  }
 
   CompletedStructure run() {
     for (int atom = 0; atom < phase_.atomCount(); ++atom) {
@@ -88,7 +90,12 @@ class Completion {
         result_.atoms.resize(firstAtom);
         result_.bonds.resize(firstBond);
         result_.moleculeOf.resize(firstAtom);
-        placeWithNeighbours(reachedAtoms_);
+        // Every asymmetric atom bonded to this one through any chain of bonds
+        // belongs to the fragment, reached by the walk so far or not.
+        std::vector<bool> fragment(static_cast<std::size_t>(phase_.atomCount()), false);
+        for (int other = 0; other < phase_.atomCount(); ++other)
+          fragment[static_cast<std::size_t>(other)] = groupOf(other) == groupOf(atom);
+        placeWithNeighbours(fragment);
         result_.polymeric.push_back(true);
       } else {
         result_.polymeric.push_back(false);
@@ -209,8 +216,23 @@ class Completion {
       if (n >= 0) result_.atoms[static_cast<std::size_t>(n)].labelled = true;
   }
 
+  // Groups of asymmetric atoms joined by bonds through any operation
+  // (union-find): the atoms a polymeric fragment holds.
+  void groupBondedAtoms() {
+    group_.resize(static_cast<std::size_t>(phase_.atomCount()));
+    for (std::size_t n = 0; n < group_.size(); ++n) group_[n] = static_cast<int>(n);
+    for (int atom = 0; atom < phase_.atomCount(); ++atom)
+      for (const BondVector& bond : bonds_[static_cast<std::size_t>(atom)])
+        group_[static_cast<std::size_t>(groupOf(atom))] = groupOf(bond.atom);
+  }
+  int groupOf(int atom) {
+    while (group_[static_cast<std::size_t>(atom)] != atom) atom = group_[static_cast<std::size_t>(atom)];
+    return atom;
+  }
+
   const PhaseModel& phase_;
   std::vector<std::vector<BondVector>> bonds_;
+  std::vector<int> group_;
   CompletedStructure result_;
   std::vector<bool> reachedAtoms_;
   std::size_t firstBondOfMolecule_ = 0;

@@ -90,6 +90,28 @@ TEST(MoleculeCompletion, AnAtomReachedThroughSymmetryStartsNoSecondMolecule) {
   EXPECT_EQ(copiesOf(structure, 2), 2);
 }
 
+TEST(MoleculeCompletion, APolymericFragmentHoldsEveryAtomBondedToIt) {
+  // A chain along a (A1-A1 1.5 A) carrying a side atom A2 on A1 and a third
+  // A3 on A2: the walk finds the chain endless at A1's first neighbour, before
+  // it reaches A2 and A3; all three are drawn at their own positions with
+  // their bonds.
+  const PhaseModel phase = makePhase("P 1", {1.5, 9, 9}, {90, 90, 90}, {{0.8f, 0.8f}},
+                                     {{{0.0f, 0.0f, 0.0f}}, {{0.0f, 0.15f, 0.0f}}, {{0.0f, 0.3f, 0.0f}}});
+  const CompletedStructure structure = complete(phase, cutoffs(1.7f, 1.7f));
+  ASSERT_EQ(structure.moleculeCount(), 1);
+  EXPECT_TRUE(structure.polymeric[0]);
+  for (int atom = 1; atom <= 3; ++atom) {
+    const Position own = positionOf(phase.atoms[static_cast<std::size_t>(atom - 1)].xyz);
+    EXPECT_TRUE(std::any_of(structure.atoms.begin(), structure.atoms.end(), [&](const PlacedAtom& p) {
+      return p.atom == atom && samePosition(p.position, own);
+    })) << "atom " << atom;
+  }
+  // Each of the three with its two neighbours along the chain (9 atoms), the
+  // six chain bonds and A1-A2, A2-A3.
+  EXPECT_EQ(structure.atoms.size(), 9u);
+  EXPECT_EQ(structure.bonds.size(), 8u);
+}
+
 TEST(MoleculeCompletion, RepeatedOperationsOfFiniteOrderKeepPointsAndTranslationsDoNot) {
   const IntMat3 twoFold{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
   const IntMat3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
