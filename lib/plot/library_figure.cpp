@@ -8,7 +8,9 @@ extern "C" {  // the library's own header declares no C linkage
 }
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +18,37 @@ extern "C" {  // the library's own header declares no C linkage
 #include <vector>
 
 #include "plot/figure.hpp"
+#include "terminal/signal_cleanup.hpp"  // removeOnSignal, releaseOnSignal
 
 namespace {
+
+// The temporaries being drawn: removed at exit (a run stopped while a figure
+// is open) and on a signal; made once and never destroyed.
+std::vector<std::string>& unfinishedFiles() {
+  static auto* files = new std::vector<std::string>();
+  return *files;
+}
+
+void removeUnfinishedFiles() {
+  for (const std::string& path : unfinishedFiles()) std::remove(path.c_str());
+}
+
+// A temporary in the making; forget() once it is renamed or removed.
+struct UnfinishedFile {
+  std::string path;
+  int signalSlot = -1;
+  explicit UnfinishedFile(std::string name) : path(std::move(name)), signalSlot(removeOnSignal(path)) {
+    static const bool installed = std::atexit(removeUnfinishedFiles) == 0;
+    (void)installed;
+    unfinishedFiles().push_back(path);
+  }
+  void forget() {
+    releaseOnSignal(signalSlot);
+    signalSlot = -1;
+    std::vector<std::string>& files = unfinishedFiles();
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+  }
+};
 
 constexpr int kFirstOwnColour = 16;   // the indices below are the library's palette
 constexpr int kLastOwnColour = 255;
@@ -64,7 +95,7 @@ class LibraryFigure final : public Figure {
   LibraryFigure(const FigureRequest& request, FigureFormat format) : request_(request), format_(format) {}
   ~LibraryFigure() override {
     if (open_) cpgclos();
-    for (const std::string& temporary : pending_) std::remove(temporary.c_str());
+    discardPending();
   }
 
   // Screens and multi-page files open once; PNG and SVG once per page. The
@@ -74,7 +105,7 @@ class LibraryFigure final : public Figure {
     std::string file;
     if (format_ != FigureFormat::Screen) {
       file = temporaryPath(pagePath(request_.path, page_ + 1));
-      pending_.push_back(file);
+      pending_.emplace_back(file);
       finals_.push_back(pagePath(request_.path, page_ + 1));
     }
     if (giza_open_device_size(deviceType(format_), file.c_str(), request_.widthInches,
@@ -175,16 +206,21 @@ class LibraryFigure final : public Figure {
       cpgclos();
       open_ = false;
     }
-    if (!error_.empty()) return 1;
+    if (!error_.empty()) {
+      discardPending();
+      return 1;
+    }
     for (std::size_t n = 0; n < pending_.size(); ++n) {
-      if (access(pending_[n].c_str(), F_OK) != 0) {
+      if (access(pending_[n].path.c_str(), F_OK) != 0) {
         error_ = "the plotting library wrote no " + finals_[n];
-        return 1;
-      }
-      if (std::rename(pending_[n].c_str(), finals_[n].c_str()) != 0) {
+      } else if (std::rename(pending_[n].path.c_str(), finals_[n].c_str()) != 0) {
         error_ = "cannot name the figure " + finals_[n] + ": " + std::strerror(errno);
-        return 1;
+      } else {
+        pending_[n].forget();
+        continue;
       }
+      discardPending();
+      return 1;
     }
     pending_.clear();
     return 0;
@@ -193,6 +229,14 @@ class LibraryFigure final : public Figure {
   std::string errorText() const override { return error_; }
 
  private:
+  void discardPending() {
+    for (UnfinishedFile& file : pending_) {  // a renamed one is gone already
+      std::remove(file.path.c_str());
+      file.forget();
+    }
+    pending_.clear();
+  }
+
   void load(std::span<const Point> points) {
     xs_.clear();
     ys_.clear();
@@ -208,7 +252,8 @@ class LibraryFigure final : public Figure {
   int page_ = 0;
   int pagesOnDevice_ = 0;
   std::string error_;
-  std::vector<std::string> pending_, finals_;
+  std::vector<UnfinishedFile> pending_;
+  std::vector<std::string> finals_;
   std::map<long, int> colourIndex_;
   std::vector<float> xs_, ys_;
 };
