@@ -16,6 +16,9 @@ namespace {
 
 constexpr float kEpsWidth = 3300.0f;  // page units: tenths of a point
 constexpr float kPointsPerUnit = 0.1f;
+// A font's size is its em; capitals stand about 0.7 of it: the size that makes
+// text as tall as the plotting library's of the same height.
+constexpr float kFontSizePerHeight = 1.4f;
 
 std::string postScriptString(std::string_view text) {
   std::string escaped;
@@ -100,7 +103,7 @@ class PostScriptFigure final : public Figure {
   void text(Point at, float height, float angle, float justify, std::string_view label) override {
     if (label.empty()) return;
     write("gsave " + pageX(at.x) + " " + pageY(at.y) + " t " + number(angle) + " r 0 0 m Cf " +
-          number(height * height_) + " sf");
+          number(height * height_ * kFontSizePerHeight) + " sf");
     write("(" + postScriptString(label) + ") dup stringwidth pop " + trimLeft(fmtF(-justify, 6, 3)) +
           " mul 0 rmoveto s grestore");
   }
