@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/bond_angles.hpp"
+#include "geometry/bond_radii.hpp"  // raiseBondRadii: the cut-offs the search and the radii table use
 #include "geometry/hydrogen_bonds.hpp"
 #include "geometry/torsion_angles.hpp"
 #include "bondag/bondag_listing.hpp"
@@ -65,12 +66,6 @@ void writeLsqSection(const BondagRun& run) {
     writeLines(run.listUnit, missingCovarianceLines());
     pages.reserve(run.listUnit, 2);
   }
-}
-
-// Bond radii raised to the angle radii where those are larger (for this
-// phase): the cut-offs the search and the radii table use.
-void raiseBondRadii(PhaseModel& phase) {
-  for (AtomTypeData& type : phase.types) type.bondRadius = std::max(type.bondRadius, type.angleRadius);
 }
 
 void writeRadiiTable(const BondagRun& run, const PhaseModel& phase) {
