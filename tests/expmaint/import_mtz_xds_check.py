@@ -87,10 +87,21 @@ def wavelength_record(path):
     return None
 
 
+def write_experiment(path, symbol, cell):
+    """The shared check's experiment, with phase 1's cell records when a cell is given."""
+    check.write_experiment(path, symbol)
+    if cell is None:
+        return
+    records = path.read_bytes().split(b"\r\n")[:-1]
+    cell_records = [check.record("CRS1    ABC ", "".join(f"{x:10.5f}" for x in cell[:3])),
+                    check.record("CRS1  ANGLES", "".join(f"{x:10.4f}" for x in cell[3:]))]
+    path.write_bytes(b"".join(r + b"\r\n" for r in records[:-1]) + b"".join(cell_records) + records[-1] + b"\r\n")
+
+
 def run_case(expmaint, rflsum, work, case):
     directory = work / case["name"]
     directory.mkdir()
-    check.write_experiment(directory / "CHECK.EXP", case["symbol"])
+    write_experiment(directory / "CHECK.EXP", case["symbol"], case.get("phase_cell"))
     source = directory / case["file"]
     if "generate" in case:
         case["generate"](source)
@@ -105,6 +116,8 @@ def run_case(expmaint, rflsum, work, case):
     assert read and int(read.group(1)) == len(kept), f"{case['name']}: {len(kept)} taken by cctbx\n{run.stdout}"
     left = re.search(r"^ *(\d+) more left out", run.stdout, re.M)
     assert (int(left.group(1)) if left else 0) == case.get("left_out", 0), f"{case['name']}\n{run.stdout}"
+    warned = "*** WARNING - the file's cell" in run.stdout
+    assert warned == case.get("cell_warning", False), f"{case['name']}: cell warning {warned}\n{run.stdout}"
     expected, r_int = check.expected_records(kept, case)
     actual = check.read_records(directory / "CHECK.S01")
     assert len(actual) == len(expected), f"{case['name']}: {len(actual)} records, {len(expected)} expected"
@@ -141,7 +154,12 @@ def main():
              squared=True, options=[], wavelength=0.979, cctbx_count=insulin_count),
         dict(name="mtz_merged_amplitudes", source=PHASER, file="phaser_1.mtz",
              read=lambda p: mtz_rows(p, "FP", "SIGFP"), symbol="P 21", cctbx="P 1 21 1", laue="P 1 2/m 1",
-             cell=(25, 25, 25, 90, 100, 90), merge=True, squared=False, options=[], wavelength=1.0),
+             cell=(25, 25, 25, 90, 100, 90), merge=True, squared=False, options=[], wavelength=1.0,
+             phase_cell=(25.1, 24.9, 25, 90, 100.5, 90)),
+        dict(name="mtz_cell_differs", source=PHASER, file="phaser_1.mtz",
+             read=lambda p: mtz_rows(p, "FP", "SIGFP"), symbol="P 21", cctbx="P 1 21 1", laue="P 1 2/m 1",
+             cell=(25, 25, 25, 90, 100, 90), merge=True, squared=False, options=[], wavelength=1.0,
+             phase_cell=(25, 25, 25.5, 90, 100, 90), cell_warning=True),
         dict(name="mtz_named_columns", source=PHASER, file="phaser_1.mtz",
              read=lambda p: mtz_rows(p, "F(-)", "SIGF(-)"), symbol=None, merge=False, squared=False,
              options=["--columns", "F(-),SIGF(-)", "--wavelength", "1.5"], wavelength=1.5,
