@@ -111,6 +111,7 @@ std::string readDataLine(std::string_view line, const std::array<int, 5>& column
       if (std::fabs(*values[i - 3]) > FLT_MAX) return std::string(kShownNames[i]) + " is beyond single precision";
     }
   }
+  if (reflection.h == 0 && reflection.k == 0 && reflection.l == 0) return "the reflection 0 0 0";
   if (reflection.sigma == 0.0) return "SIGMA is 0";
   if (std::fabs(reflection.sigma) < FLT_MIN) return "SIGMA is below single precision";
   return {};

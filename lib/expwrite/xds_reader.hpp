@@ -20,6 +20,7 @@ bool looksLikeXds(std::string_view text);
 // 0: read, at least one reflection. 1: nothing kept; message names the file
 // and: a header item that cannot be read, an item column missing, the line of
 // a data line with too few items, an item that is not a number (an index not
-// an integer or beyond +-9999, a value beyond single precision), a SIGMA of 0,
+// an integer or beyond +-9999, a value beyond single precision), a reflection
+// 0 0 0, a SIGMA of 0,
 // or a file without its "!END_OF_DATA" line (cut short).
 int readXds(std::string_view text, std::string_view fileName, MeasuredReflections& data, std::string& message);

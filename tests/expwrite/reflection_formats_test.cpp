@@ -33,6 +33,7 @@ TEST(ReflectionFormats, EachRecognisedByItsFirstBytesAndDamageNamed) {
       {integrate + " 1 2 3 6.0E+00 1.6E+01 1058.8\n!END_OF_DATA\n", {}, 0, "XDS INTEGRATE.HKL (intensities)"},
       {xds + " 1 0 0 12.5 1.5\n", {}, 1, "t.hkl: no \"!END_OF_DATA\" line: the file is cut short"},
       {xds + " 1 0 0 12.5 0.0\n!END_OF_DATA\n", {}, 1, "t.hkl, line 10: SIGMA is 0"},
+      {xds + " 0 0 0 12.5 1.0\n!END_OF_DATA\n", {}, 1, "t.hkl, line 10: the reflection 0 0 0"},
       {xds + " 1 x 0 12.5 1.5\n!END_OF_DATA\n", {}, 1, "t.hkl, line 10: k is not an integer: \"x\""},
       {xds + " 1 0 0 nan 1.5\n!END_OF_DATA\n", {}, 1, "t.hkl, line 10: IOBS is not a number: \"nan\""},
       {xds + " 1 0 0 12.5\n!END_OF_DATA\n", {}, 1, "t.hkl, line 10: a short line: SIGMA is item 5 of 4"},
