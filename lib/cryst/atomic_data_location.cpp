@@ -4,7 +4,13 @@
 
 #include "cryst/atomic_data.hpp"
 
-std::vector<std::string> builtInDataDirectories() { return {TELK_BUILD_DATA_HOME, TELK_INSTALL_DATA_HOME}; }
+std::vector<std::string> builtInDataDirectories() {
+#if defined(TELK_BUILD_DATA_HOME) && defined(TELK_INSTALL_DATA_HOME)
+  return {TELK_BUILD_DATA_HOME, TELK_INSTALL_DATA_HOME};
+#else
+  return {};  // compiled outside CMake (the fuzz scripts): telk alone names the file
+#endif
+}
 
 int findAtomicDataFile(const std::vector<std::string>& fallbackDirectories, std::string& path, std::string& message) {
   message.clear();
