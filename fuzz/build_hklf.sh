@@ -12,8 +12,11 @@ mkdir -p "$out"
 # clang's C++20 library refuses: that unit is compiled as C++17.
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I"$top/lib" \
   -c "$top"/lib/expwrite/refln_cif_reader.cpp -o "$out/refln_cif_reader.o"
+clang++ -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I"$top/lib" \
+  -c "$top"/lib/expwrite/mtz_reader.cpp -o "$out/mtz_reader.o"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" \
-  "$top/fuzz/hklf_fuzz.cpp" "$top"/lib/expwrite/hklf_reader.cpp "$out/refln_cif_reader.o" \
+  "$top/fuzz/hklf_fuzz.cpp" "$top"/lib/expwrite/hklf_reader.cpp "$out/refln_cif_reader.o" "$out/mtz_reader.o" \
+  "$top"/lib/expwrite/xds_reader.cpp "$top"/lib/expwrite/reflection_formats.cpp \
   "$top"/lib/expwrite/reflection_merge.cpp \
   "$top"/lib/expwrite/single_crystal_import.cpp "$top"/lib/expwrite/experiment_files.cpp \
   "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp \
