@@ -2,6 +2,8 @@
 #include "expwrite/mtz_reader.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 
 #include <gemmi/mtz.hpp>  // gemmi::Mtz, MemoryStream
@@ -146,7 +148,52 @@ std::string readRows(const gemmi::Mtz& mtz, const gemmi::Mtz::Column& value, con
   return {};
 }
 
+// The first four characters of a header record as gemmi compares them.
+std::uint32_t recordWord(const char* record) {
+  std::uint32_t word = 0;
+  for (int k = 0; k < 4; ++k) word = (word << 8) | static_cast<unsigned char>(record[k]);
+  return word & ~0x20202020u;
+}
+
+bool isBlankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// gemmi trims a history record from its first non-blank character for 80
+// characters, past the end of its 81-byte buffer when the record starts with
+// blanks. The copy it is given has a history record's leading blank marked
+// '_' (history is not used here), so that a damaged or unusual file cannot
+// make it read beyond the record. The header offset is taken as gemmi takes
+// it; a file where it points nowhere is left to gemmi's own checks.
+std::string withGuardedHistory(std::string_view bytes) {
+  std::string copy(bytes);
+  if (copy.size() < 20) return copy;
+  const bool otherOrder = (static_cast<unsigned char>(copy[9]) & 0xf0) == 0x10;  // big-endian file
+  std::int32_t offset32 = 0;
+  std::memcpy(&offset32, copy.data() + 4, 4);
+  if (otherOrder) offset32 = static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(offset32)));
+  std::int64_t offset = offset32;
+  if (offset32 == -1) {
+    std::memcpy(&offset, copy.data() + 12, 8);
+    if (otherOrder) offset = static_cast<std::int64_t>(__builtin_bswap64(static_cast<std::uint64_t>(offset)));
+  }
+  if (offset < 1 || offset > static_cast<std::int64_t>(copy.size() / 4)) return copy;
+  constexpr std::size_t kRecord = 80;
+  std::size_t at = static_cast<std::size_t>(offset - 1) * 4;
+  bool afterEnd = false;
+  for (; at + kRecord <= copy.size(); at += kRecord) {
+    char* record = copy.data() + at;
+    const std::uint32_t word = recordWord(record);
+    if (!afterEnd) {
+      afterEnd = (word >> 8) == (recordWord("END ") >> 8);
+      continue;
+    }
+    if (word == recordWord("MTZB") || word == recordWord("MTZE")) break;  // batch headers are binary
+    if (isBlankByte(record[0])) record[0] = '_';
+  }
+  return copy;
+}
+
 }  // namespace
+
 
 bool looksLikeMtz(std::string_view bytes) { return bytes.substr(0, kMtzMark.size()) == kMtzMark; }
 
@@ -160,8 +207,9 @@ int readMtz(std::string_view bytes, std::string_view fileName, const std::string
     return 1;
   };
   gemmi::Mtz mtz;
+  const std::string guarded = withGuardedHistory(bytes);
   try {
-    mtz.read_stream(gemmi::MemoryStream(bytes.data(), bytes.size()), false);
+    mtz.read_stream(gemmi::MemoryStream(guarded.data(), guarded.size()), false);
     // The rows the headers announce must be in the file before room is made for them.
     const double rowBytes = 4.0 * static_cast<double>(mtz.columns.size()) * static_cast<double>(mtz.nreflections);
     if (mtz.nreflections < 0 || mtz.columns.size() < 3 || kMtzDataStart + rowBytes > static_cast<double>(bytes.size()))

@@ -116,6 +116,15 @@ TEST(ReflectionFormats, DamagedMtzRefusedAndMissingValuesLeftOut) {
   EXPECT_EQ(data.reflections.size(), 12u);
   EXPECT_EQ(data.leftOut, 1u);
 
+  // A history record that starts with blanks and ends without them: gemmi
+  // trims it past its record buffer unless the reader guards it.
+  std::string indented = original;
+  const std::size_t history = indented.find("MTZHIST");
+  ASSERT_NE(history, std::string::npos);
+  indented.replace(history + 80, 80, std::string(40, ' ') + std::string(40, 'x'));
+  ASSERT_EQ(readReflectionFile(indented, "i.mtz", {}, data, message), 0) << message;
+  EXPECT_EQ(data.reflections.size(), 13u);
+
   EXPECT_EQ(readReflectionFile(original, "i.mtz", {false, "I", "NOPE"}, data, message), 1);
   EXPECT_EQ(message, "i.mtz: no column is labelled NOPE");
   EXPECT_EQ(readReflectionFile(original.substr(0, original.size() / 2), "i.mtz", {}, data, message), 1);
