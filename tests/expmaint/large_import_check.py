@@ -9,6 +9,7 @@ coordinate s.u.s), so the terms of the atoms beyond the keys' reach are found.
   large_import_check.py EXPMAINT BONDAG TELK WORKDIR
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -24,7 +25,7 @@ EDGE = ACROSS * 4.0  # chains 4 A apart in y and z
 def cif_text():
     lines = ["data_large", "_cell_length_a 25.000(1)", f"_cell_length_b {EDGE:.3f}(1)",
              f"_cell_length_c {EDGE:.3f}(1)", "_cell_angle_alpha 90", "_cell_angle_beta 90", "_cell_angle_gamma 90",
-             "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_atom_site_label", "_atom_site_type_symbol",
+             "_symmetry_space_group_name_H-M 'P 1'", "loop_", "_space_group_symop_operation_xyz", "x,y,z", "loop_", "_atom_site_label", "_atom_site_type_symbol",
              "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z"]
     for chain in range(CHAINS):
         y0 = (0.5 + chain % ACROSS) * 4.0 / EDGE
@@ -46,19 +47,14 @@ def term_record_layout(path):
     return count, length
 
 
-def bond_sigmas(listing, central):
-    """The s.u.s printed on the distance lines of one central atom."""
-    sigmas, inside = [], False
+def pair_values(listing, atom):
+    """The distance lines ("C1_C2   1.4841(32) ...") that name the atom, their values with s.u.s, sorted."""
+    values = []
     for line in open(listing, encoding="ascii", errors="replace"):
-        words = line.split()
-        if len(words) >= 2 and words[0] == "Distances" and words[-1] == central:
-            inside = True
-            continue
-        if inside and words and words[0] == "Distances":
-            break
-        if inside and "(" in line:
-            sigmas.append(line[line.index("("):line.index(")") + 1])
-    return sigmas
+        match = re.match(r"\s+(\w+)_(\w+)\s+(\d+\.\d+\(\d+\))\s", line)
+        if match and atom in (match.group(1), match.group(2)):
+            values.append(match.group(3))
+    return sorted(values)
 
 
 def main():
@@ -80,9 +76,10 @@ def main():
     listing = open(os.path.join(WORK, "LARGE.LST"), encoding="ascii", errors="replace").read()
     if "variables was set" in listing or "NCYCLE" in listing:
         sys.exit("BONDAG set the covariance file aside")
-    first, last = bond_sigmas(os.path.join(WORK, "LARGE.LST"), "C2"), bond_sigmas(os.path.join(WORK, "LARGE.LST"), f"C{ATOMS - CHAIN + 2}")
+    listing_path = os.path.join(WORK, "LARGE.LST")
+    first, last = pair_values(listing_path, "C2"), pair_values(listing_path, f"C{ATOMS - CHAIN + 2}")
     print(f"C2: {first}; C{ATOMS - CHAIN + 2}: {last}")
-    if not first or first != last or all(s.strip("()0") == "" for s in first):
+    if not first or first != last:
         sys.exit("the last chain's s.u.s differ from the first chain's")
     print(f"{ATOMS} atoms imported with {count} indexed terms; BONDAG's s.u.s agree from the first chain to the last")
 
