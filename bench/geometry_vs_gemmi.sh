@@ -32,8 +32,9 @@ measure() {
       { cat "$work/run.err"; exit 1; }
     runs+=("$(awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$work/time.out")")
   done
-  printf '%s\n' "${runs[@]}" | awk '{ cpu[NR] = $1; mem[NR] = $2 }
-    END { n = asort(cpu); asort(mem); m = int((n + 1) / 2); print cpu[m], mem[m] }'
+  local middle=$(((repeat + 1) / 2))
+  echo "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | sort -g | sed -n "${middle}p")" \
+    "$(printf '%s\n' "${runs[@]}" | cut -d' ' -f2 | sort -g | sed -n "${middle}p")"
 }
 
 printf ' %-5s %6s %9s  %9s %9s  %9s %9s  %6s %6s  %s\n' group atoms distances \

@@ -167,8 +167,27 @@ void collectImages(PhaseImages& images, const PhaseModel& phase) {
   }
 }
 
-// Groups the held images bin by bin, in place (each image moves at most once
-// to its bin's next free slot).
+// Moves the images of positions [first, end) into the slots of their keys
+// (key k from next[k - firstKey] on), in place: each image is swapped at most
+// once into its key's next free slot.
+template <typename KeyOf>
+void placeByKey(std::vector<PhaseImages::Image>& images, std::vector<int> next, int firstKey,
+                const std::vector<int>& keyEnd, KeyOf keyOf) {
+  for (std::size_t k = 0; k < next.size(); ++k) {
+    while (next[k] < keyEnd[k]) {
+      PhaseImages::Image& here = images[std::size_t(next[k])];
+      const int home = keyOf(here) - firstKey;
+      if (home == static_cast<int>(k))
+        ++next[k];
+      else
+        std::swap(here, images[std::size_t(next[std::size_t(home)]++)]);
+    }
+  }
+}
+
+// Groups the held images bin by bin, in place, in two steps so that the moves
+// stay within the processor's caches: first into groups of consecutive bins
+// (at most 1024 groups, each written in order), then within each group.
 void buildCellIndex(PhaseImages& images, const Mat3& toFractional, float cutoff) {
   PhaseImages::CellIndex& index = images.index;
   index.binCounts = chooseBinCounts(toFractional, cutoff, static_cast<std::size_t>(images.totalImageCount()));
@@ -177,16 +196,24 @@ void buildCellIndex(PhaseImages& images, const Mat3& toFractional, float cutoff)
   index.binStart.assign(std::size_t(binTotal) + 1, 0);
   for (const PhaseImages::Image& image : index.images) ++index.binStart[std::size_t(binOf(image.position, bins)) + 1];
   for (int b = 0; b < binTotal; ++b) index.binStart[b + 1] += index.binStart[b];
-  std::vector<int> next(index.binStart.begin(), index.binStart.end() - 1);
-  for (int b = 0; b < binTotal; ++b) {
-    while (next[b] < index.binStart[b + 1]) {
-      PhaseImages::Image& here = index.images[std::size_t(next[b])];
-      const int home = binOf(here.position, bins);
-      if (home == b)
-        ++next[b];
-      else
-        std::swap(here, index.images[std::size_t(next[home]++)]);
-    }
+
+  constexpr int kMostGroups = 1024;
+  const int binsPerGroup = (binTotal + kMostGroups - 1) / kMostGroups;
+  const int groups = (binTotal + binsPerGroup - 1) / binsPerGroup;
+  auto groupStart = [&](int g) { return index.binStart[std::size_t(std::min(g * binsPerGroup, binTotal))]; };
+  std::vector<int> next(static_cast<std::size_t>(groups)), end(static_cast<std::size_t>(groups));
+  for (int g = 0; g < groups; ++g) {
+    next[std::size_t(g)] = groupStart(g);
+    end[std::size_t(g)] = groupStart(g + 1);
+  }
+  placeByKey(index.images, next, 0, end,
+             [&](const PhaseImages::Image& image) { return binOf(image.position, bins) / binsPerGroup; });
+  for (int g = 0; g < groups; ++g) {
+    const int firstBin = g * binsPerGroup, lastBin = std::min(firstBin + binsPerGroup, binTotal);
+    std::vector<int> binNext(index.binStart.begin() + firstBin, index.binStart.begin() + lastBin);
+    std::vector<int> binEnd(index.binStart.begin() + firstBin + 1, index.binStart.begin() + lastBin + 1);
+    placeByKey(index.images, std::move(binNext), firstBin, binEnd,
+               [&](const PhaseImages::Image& image) { return binOf(image.position, bins); });
   }
 }
 
