@@ -7,6 +7,8 @@
 # the median of REPEAT runs each, the ratios BONDAG / gemmi, and the growth
 # exponent of the CPU time from one size to the next. Goals at 32,000 atoms:
 # both ratios at most 0.5, the exponent at most 1.0.
+# GEMMI=python runs bench/gemmi_contacts.py (Debian's python3-gemmi: read and
+# the neighbour search from Python) instead of the C++ program.
 # Usage: bench/geometry_vs_gemmi.sh [ATOMS ...]   (default 8000 32000; REPEAT=3)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +48,11 @@ for kind in p21c fd3m; do
     python3 "$top/bench/bondag_fixture.py" "$work" "$name" "$kind" "$atoms" "DMAX 3.2 DAGL 1.8" --cif
     read -r bondag_cpu bondag_kib < <(measure "$build/bin/bondag" "$name")
     distances=$(grep -c '^. 1 0' "$work/$name.BONDAG" || true)
-    read -r gemmi_cpu gemmi_kib < <(measure "$gemmi_program" "$name.cif" 3.2)
+    if [ "${GEMMI:-}" = python ]; then
+      read -r gemmi_cpu gemmi_kib < <(measure /usr/bin/python3 "$top/bench/gemmi_contacts.py" "$name.cif" 3.2)
+    else
+      read -r gemmi_cpu gemmi_kib < <(measure "$gemmi_program" "$name.cif" 3.2)
+    fi
     growth=""
     if [ -n "$previous" ]; then
       read -r atoms0 bondag0 gemmi0 <<<"$previous"
