@@ -116,13 +116,8 @@ int readWholeFile(int unit, std::string& content) {
 // output file.
 // The buffers are kept from one data set to the next. false: the file could
 // not be opened (reported).
-<<<<<<< HEAD
-bool convertDataSet(const std::string& chiName) {
-  static std::string content;
-=======
 bool convertDataSet(const std::string& chiName, ProfilePlot* plot) {
-  static std::string content, records;
->>>>>>> main
+  static std::string content;
   static ChiProfile profile;
   int unit = kFirstFreeUnit;
   FindFreeUnit(unit);
@@ -136,13 +131,8 @@ bool convertDataSet(const std::string& chiName, ProfilePlot* plot) {
   if (readChiProfile(content, profile, error, chiName) != 0) ioErrorReport(unit, error);
   unitTable().close(unit);
   const std::string fxyeName = outputName(chiName);
-<<<<<<< HEAD
   if (writeFxyeFile(fxyeName, profile, error) != 0) ioErrorReport(unit, error, fxyeName);
-=======
-  fxyeRecords(profile, records);
-  if (writeFileWhole(fxyeName, records, error) != 0) ioErrorReport(unit, error, fxyeName);
   if (plot) plot->add(profile, chiName);
->>>>>>> main
   return true;
 }
 
