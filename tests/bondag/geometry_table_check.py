@@ -45,7 +45,7 @@ rows = list(csv.DictReader(io.StringIO(table)))
 expected = []
 for block in gemmi.cif.read_file(cif):
     for kind, value_tag, labels in [("bond", "_geom_bond_distance", 2), ("contact", "_geom_contact_distance", 2),
-                                    ("angle", "_geom_angle", 3)]:
+                                    ("angle", "_geom_angle", 3), ("torsion", "_geom_torsion", 4)]:
         values = block.find_values(value_tag)
         if not values:
             continue
