@@ -127,7 +127,7 @@ void run(const char* name, PhaseModel phase) {
   const double total = secondsSince(start);
   std::printf(" %-9s %6d atoms %8zu images %8ld distances %8ld angles   build %6.3f s  search %6.3f s  total %6.3f s"
               "  (%.2f us per distance)  [%g]\n",
-              name, phase.atomCount(), images.positions.size(), distances, angles, buildTime, total - buildTime,
+              name, phase.atomCount(), static_cast<std::size_t>(images.totalImageCount()), distances, angles, buildTime, total - buildTime,
               total, distances ? 1e6 * total / distances : 0.0, checksum);
 }
 

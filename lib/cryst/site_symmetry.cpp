@@ -2,9 +2,11 @@
 // leave it in place, and the separation of two points.
 #include "cryst/site_symmetry.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "terminal/fortran_format.hpp"  // fmtI
 
@@ -94,11 +96,67 @@ bool coincide(const Vec3& a, const Vec3& b) {
   return true;
 }
 
+// The images kept so far, reduced, with a look-up by the first coordinate:
+// two images coincide only when their first coordinates lie within
+// kCoincidence, so in nearby slices of that width. The answer is the
+// one a comparison with every kept image gives.
+class KeptImages {
+ public:
+  bool coincidesWithAny(const Vec3& inCell) const {
+    long long slice = 0;
+    if (!sliceOf(inCell[0], slice)) {
+      for (const Vec3& kept : reduced_)
+        if (coincide(inCell, kept)) return true;
+      return false;
+    }
+    // Rounding may put a coinciding image just beyond the next slice: two on.
+    for (long long s = slice - 2; s <= slice + 2; ++s)
+      for (int i = head_[bucketOf(s)]; i >= 0; i = next_[std::size_t(i)])
+        if (coincide(inCell, reduced_[std::size_t(i)])) return true;
+    // Images whose first coordinate has no slice are compared one by one.
+    for (int i : unsliced_)
+      if (coincide(inCell, reduced_[std::size_t(i)])) return true;
+    return false;
+  }
+  void add(const Vec3& inCell) {
+    const int at = static_cast<int>(reduced_.size());
+    reduced_.push_back(inCell);
+    long long slice = 0;
+    if (!sliceOf(inCell[0], slice)) {
+      unsliced_.push_back(at);
+      next_.push_back(-1);
+      return;
+    }
+    const std::size_t bucket = bucketOf(slice);
+    next_.push_back(head_[bucket]);
+    head_[bucket] = at;
+  }
+
+ private:
+  static constexpr std::size_t kBuckets = 256;
+  static bool sliceOf(float x, long long& slice) {
+    if (!(std::fabs(x) < 1.0E6f)) return false;
+    slice = static_cast<long long>(std::floor(static_cast<double>(x) * (1.0 / 0.0002)));
+    return true;
+  }
+  static std::size_t bucketOf(long long slice) { return static_cast<std::size_t>(slice) & (kBuckets - 1); }
+  std::vector<Vec3> reduced_;
+  std::vector<int> next_;
+  std::vector<int> unsliced_;
+  std::array<int, kBuckets> head_ = filledHeads();
+  static std::array<int, kBuckets> filledHeads() {
+    std::array<int, kBuckets> heads;
+    heads.fill(-1);
+    return heads;
+  }
+};
+
 }  // namespace
 
 EquivalentPositionList equivalentPositions(const Vec3& x, const SpaceGroupInfo& info, bool keepAll) {
   EquivalentPositionList list;
-  std::vector<Vec3> reduced;  // reduced copies of the images kept
+  Vec3 first{};  // the first image, reduced
+  KeptImages kept;
   const int inversions = info.centric ? 2 : 1;
   for (int c = 0; c < info.centringCount; ++c) {
     for (int half = 0; half < inversions; ++half) {
@@ -108,13 +166,18 @@ EquivalentPositionList equivalentPositions(const Vec3& x, const SpaceGroupInfo& 
         Vec3 inCell;
         reduceToCellSnap(y, inCell);
         int code = (100 * c + k + 1) * sigma;
-        std::size_t compared = keepAll ? (reduced.empty() ? 0 : 1) : reduced.size();
-        for (std::size_t i = 0; i < compared; ++i)
-          if (coincide(inCell, reduced[i])) { code = 0; break; }
-        if (code == 0 && !keepAll) continue;
+        if (keepAll) {
+          // Every image is kept; those coinciding with the first get code 0.
+          if (list.positions.empty())
+            first = inCell;
+          else if (coincide(inCell, first))
+            code = 0;
+        } else {
+          if (kept.coincidesWithAny(inCell)) continue;
+          kept.add(inCell);
+        }
         list.positions.push_back(y);
         list.codes.push_back(code);
-        reduced.push_back(inCell);
       }
     }
   }

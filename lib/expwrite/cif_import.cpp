@@ -25,6 +25,7 @@
 #include "expwrite/cif_space_group.hpp"
 #include "expwrite/experiment_files.hpp"  // holdScratchFile, writeWholeFile
 #include "expwrite/experiment_write_open.hpp"  // OPNEXP
+#include "phase/covariance_file.hpp"  // the term layouts: kTermKeyBase, termKeysFit (header only)
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, fmtE, padRight
 #include "terminal/listing.hpp"         // CurrentDateTime
 #include "terminal/run_stop.hpp"
@@ -42,7 +43,6 @@ constexpr float kRunValue = 1.0f;  // the covariance file's value and the run va
 // covalent radii plus 0.4 angstrom, each type's radius carrying half of it.
 constexpr double kRadiusTolerance = 0.2;
 constexpr double kDefaultRadius = 1.0;  // for an element without a covalent radius in the data file
-constexpr int kTermKeyBase = 46340;  // a constraint key is parameter * 46340 + variable
 constexpr double kTieTolerance = 1e-6;
 // Sites closer than this are alternatives (partly occupied), not neighbours.
 constexpr double kOverlappingSites = 0.5;
@@ -712,7 +712,9 @@ void appendRecord(std::string& file, const std::string& record) {
 }
 
 // A diagonal matrix stored banded with half-width 1 (two elements a row,
-// the one left of the diagonal zero): 2N reals instead of N(N+1)/2.
+// the one left of the diagonal zero): 2N reals instead of N(N+1)/2. The terms
+// are keyed while every key fits 32 bits (about 15,400 atoms with refined
+// coordinates); beyond, they are written as indexed triples.
 std::string covarianceFileBytes(const CovariancePlan& plan) {
   std::string first, second, third, file;
   appendWord(first, kCycle);
@@ -727,9 +729,15 @@ std::string covarianceFileBytes(const CovariancePlan& plan) {
     appendReal(second, 0.0f);
     appendReal(second, variance);
   }
+  const bool keyed = termKeysFit(static_cast<long long>(plan.names.size()), static_cast<long long>(plan.variances.size()));
   appendWord(third, static_cast<std::int32_t>(plan.terms.size()));
   for (const CovariancePlan::Term& term : plan.terms) {
-    appendWord(third, term.parameter * kTermKeyBase + term.variable);
+    if (keyed) {
+      appendWord(third, term.parameter * kTermKeyBase + term.variable);
+    } else {
+      appendWord(third, term.parameter);
+      appendWord(third, term.variable);
+    }
     appendReal(third, term.coefficient);
   }
   appendRecord(file, first);

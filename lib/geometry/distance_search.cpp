@@ -118,50 +118,103 @@ std::array<int, 3> chooseBinCounts(const Mat3& toFractional, float cutoff, std::
   return counts;
 }
 
+// A coordinate of a usable position split into its place in the cell, in
+// [0, 1), and the whole cells before it (a tiny negative coordinate, which
+// rounds to 1 in the cell, counts as 0 in cell 0).
+struct CellPlace {
+  float inCell;
+  int whole;
+};
+
+CellPlace cellPlace(float x) {
+  int whole = static_cast<int>(x);  // |x| < 1.0E6: the floor without a library call
+  if (static_cast<float>(whole) > x) --whole;
+  float inCell = x - static_cast<float>(whole);
+  if (inCell >= 1.0f) {
+    inCell = 0.0f;
+    ++whole;
+  }
+  return {inCell, whole};
+}
+
+int binOf(const Vec3& position, const std::array<int, 3>& bins) {
+  int bin = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float inCell = cellPlace(position[k]).inCell;
+    const int b = std::min(bins[k] - 1, static_cast<int>(static_cast<double>(inCell) * bins[k]));
+    bin = bin * bins[k] + std::max(0, b);
+  }
+  return bin;
+}
+
+// Every atom's images straight into the index, in generation order; unusable
+// ones counted in firstImage but not held.
+void collectImages(PhaseImages& images, const PhaseModel& phase) {
+  const SpaceGroupInfo& group = phase.spaceGroup;
+  const std::size_t largestOrbit =
+      std::size_t(std::max(group.centringCount, 1)) * (group.centric ? 2 : 1) * std::size_t(std::max(group.operatorCount, 1));
+  std::vector<PhaseImages::Image>& held = images.index.images;
+  held.reserve(phase.atoms.size() * largestOrbit);  // exact for atoms in general positions
+  images.firstImage.assign(1, 0);
+  images.firstImage.reserve(phase.atoms.size() + 1);
+  for (std::size_t j = 0; j < phase.atoms.size(); ++j) {
+    const EquivalentPositionList list = equivalentPositions(phase.atoms[j].xyz, group, false);
+    for (int n = 0; n < list.count(); ++n) {
+      if (!usablePosition(list.positions[std::size_t(n)])) continue;
+      held.push_back({list.positions[std::size_t(n)], static_cast<int>(j), static_cast<std::uint16_t>(n),
+                      static_cast<std::int16_t>(list.codes[std::size_t(n)])});
+    }
+    images.firstImage.push_back(images.firstImage.back() + list.count());
+  }
+}
+
+// Moves the images of positions [first, end) into the slots of their keys
+// (key k from next[k - firstKey] on), in place: each image is swapped at most
+// once into its key's next free slot.
+template <typename KeyOf>
+void placeByKey(std::vector<PhaseImages::Image>& images, std::vector<int> next, int firstKey,
+                const std::vector<int>& keyEnd, KeyOf keyOf) {
+  for (std::size_t k = 0; k < next.size(); ++k) {
+    while (next[k] < keyEnd[k]) {
+      PhaseImages::Image& here = images[std::size_t(next[k])];
+      const int home = keyOf(here) - firstKey;
+      if (home == static_cast<int>(k))
+        ++next[k];
+      else
+        std::swap(here, images[std::size_t(next[std::size_t(home)]++)]);
+    }
+  }
+}
+
+// Groups the held images bin by bin, in place, in two steps so that the moves
+// stay within the processor's caches: first into groups of consecutive bins
+// (at most 1024 groups, each written in order), then within each group.
 void buildCellIndex(PhaseImages& images, const Mat3& toFractional, float cutoff) {
   PhaseImages::CellIndex& index = images.index;
-  const std::size_t count = images.positions.size();
-  index.binCounts = chooseBinCounts(toFractional, cutoff, count);
+  index.binCounts = chooseBinCounts(toFractional, cutoff, static_cast<std::size_t>(images.totalImageCount()));
   const std::array<int, 3>& bins = index.binCounts;
-  std::vector<int> binOf(count);
-  std::vector<Vec3> reduced(count);
-  std::vector<std::array<int, 3>> lattice(count);
-  std::size_t binned = 0;
-  for (std::size_t g = 0; g < count; ++g) {
-    binOf[g] = -1;
-    if (!usablePosition(images.positions[g])) continue;
-    ++binned;
-    int bin = 0;
-    for (int k = 0; k < 3; ++k) {
-      const float x = images.positions[g][k];
-      int whole = static_cast<int>(std::floor(x));
-      float inCell = x - static_cast<float>(whole);
-      if (inCell >= 1.0f) {  // a tiny negative coordinate rounds to 1 here
-        inCell = 0.0f;
-        ++whole;
-      }
-      reduced[g][k] = inCell;
-      lattice[g][k] = whole;
-      const int b = std::min(bins[k] - 1, static_cast<int>(static_cast<double>(inCell) * bins[k]));
-      bin = bin * bins[k] + std::max(0, b);
-    }
-    binOf[g] = bin;
-  }
   const int binTotal = bins[0] * bins[1] * bins[2];
-  index.binStart.assign(binTotal + 1, 0);
-  for (int bin : binOf)
-    if (bin >= 0) ++index.binStart[bin + 1];
+  index.binStart.assign(std::size_t(binTotal) + 1, 0);
+  for (const PhaseImages::Image& image : index.images) ++index.binStart[std::size_t(binOf(image.position, bins)) + 1];
   for (int b = 0; b < binTotal; ++b) index.binStart[b + 1] += index.binStart[b];
-  std::vector<int> next(index.binStart.begin(), index.binStart.end() - 1);
-  index.image.resize(binned);
-  index.reduced.resize(binned);
-  index.lattice.resize(binned);
-  for (std::size_t g = 0; g < count; ++g) {
-    if (binOf[g] < 0) continue;
-    const int slot = next[binOf[g]]++;
-    index.image[slot] = static_cast<int>(g);
-    index.reduced[slot] = reduced[g];
-    index.lattice[slot] = lattice[g];
+
+  constexpr int kMostGroups = 1024;
+  const int binsPerGroup = (binTotal + kMostGroups - 1) / kMostGroups;
+  const int groups = (binTotal + binsPerGroup - 1) / binsPerGroup;
+  auto groupStart = [&](int g) { return index.binStart[std::size_t(std::min(g * binsPerGroup, binTotal))]; };
+  std::vector<int> next(static_cast<std::size_t>(groups)), end(static_cast<std::size_t>(groups));
+  for (int g = 0; g < groups; ++g) {
+    next[std::size_t(g)] = groupStart(g);
+    end[std::size_t(g)] = groupStart(g + 1);
+  }
+  placeByKey(index.images, next, 0, end,
+             [&](const PhaseImages::Image& image) { return binOf(image.position, bins) / binsPerGroup; });
+  for (int g = 0; g < groups; ++g) {
+    const int firstBin = g * binsPerGroup, lastBin = std::min(firstBin + binsPerGroup, binTotal);
+    std::vector<int> binNext(index.binStart.begin() + firstBin, index.binStart.begin() + lastBin);
+    std::vector<int> binEnd(index.binStart.begin() + firstBin + 1, index.binStart.begin() + lastBin + 1);
+    placeByKey(index.images, std::move(binNext), firstBin, binEnd,
+               [&](const PhaseImages::Image& image) { return binOf(image.position, bins); });
   }
 }
 
@@ -202,7 +255,7 @@ SearchExtent searchExtentOf(const PhaseImages& images, const Mat3& toFractional,
     extent.cellsAcross[k] = across < kWidestReach ? static_cast<long long>(across) : static_cast<long long>(kWidestReach);
   }
   const double binTotal = static_cast<double>(bins[0]) * bins[1] * bins[2];
-  const double imagesPerBin = static_cast<double>(images.index.image.size()) / binTotal;
+  const double imagesPerBin = static_cast<double>(images.index.images.size()) / binTotal;
   extent.stepsPerAtom = binsVisited * (1.0 + imagesPerBin);
   // A cut-off or cell that is not a number searches nothing that can be bounded.
   if (std::isnan(extent.stepsPerAtom)) extent.stepsPerAtom = HUGE_VAL;
@@ -236,14 +289,16 @@ bool insideTranslationWindow(const Vec3& central, const Vec3& image, const std::
   return true;
 }
 
-// A distance found: image number g shifted by whole cells t.
+// A distance found: an image shifted by whole cells t.
 struct Hit {
-  int image;
+  const PhaseImages::Image* image;
   std::array<int, 3> t;
   Vec3 shifted;
   Separation separation;
+  // Listing order: atom, the image's place in its list, then t.
   bool operator<(const Hit& other) const {
-    if (image != other.image) return image < other.image;
+    if (image->atom != other.image->atom) return image->atom < other.image->atom;
+    if (image->imageNumber != other.image->imageNumber) return image->imageNumber < other.image->imageNumber;
     return t < other.t;
   }
 };
@@ -279,17 +334,20 @@ std::vector<Hit> distancesAround(const PhaseModel& phase, const PhaseImages& ima
         wrapped[2] = b2 - shift[2] * bins[2];
         const int bin = (wrapped[0] * bins[1] + wrapped[1]) * bins[2] + wrapped[2];
         for (int slot = index.binStart[bin]; slot < index.binStart[bin + 1]; ++slot) {
+          const PhaseImages::Image& image = index.images[std::size_t(slot)];
+          std::array<CellPlace, 3> place;
           bool near = true;
-          for (int k = 0; k < 3 && near; ++k)
-            near = std::fabs(inCell[k] - (static_cast<double>(index.reduced[slot][k]) + shift[k])) <= reach[k];
+          for (int k = 0; k < 3 && near; ++k) {
+            place[k] = cellPlace(image.position[k]);
+            near = std::fabs(inCell[k] - (static_cast<double>(place[k].inCell) + shift[k])) <= reach[k];
+          }
           if (!near) continue;
           Hit hit;
-          hit.image = index.image[slot];
-          for (int k = 0; k < 3; ++k) hit.t[k] = shift[k] + home[k] - index.lattice[slot][k];
-          const Vec3& image = images.positions[hit.image];
-          const PairCutoffs& cut = cutoffs.forAtom(phase, images.imageAtom[hit.image]);
-          if (!insideTranslationWindow(central, image, hit.t, cut.window)) continue;
-          for (int k = 0; k < 3; ++k) hit.shifted[k] = image[k] + static_cast<float>(hit.t[k]);
+          hit.image = &image;
+          for (int k = 0; k < 3; ++k) hit.t[k] = shift[k] + home[k] - place[k].whole;
+          const PairCutoffs& cut = cutoffs.forAtom(phase, image.atom);
+          if (!insideTranslationWindow(central, image.position, hit.t, cut.window)) continue;
+          for (int k = 0; k < 3; ++k) hit.shifted[k] = image.position[k] + static_cast<float>(hit.t[k]);
           hit.separation = separationOf(phase.cell, central, hit.shifted);
           const float distance = hit.separation.distance;
           if (!(distance >= kMinimumDistance && distance <= cut.listing)) continue;
@@ -398,14 +456,7 @@ std::array<int, 3> translationReach(const Mat3& toFractional, float cutoff) {
 PhaseImages buildPhaseImages(const PhaseModel& phase, const DistAngleControl& control) {
   PhaseImages images;
   const SpaceGroupInfo& group = phase.spaceGroup;
-  images.firstImage.push_back(0);
-  for (const auto& atom : phase.atoms) {
-    const EquivalentPositionList list = equivalentPositions(atom.xyz, group, false);
-    images.positions.insert(images.positions.end(), list.positions.begin(), list.positions.end());
-    images.operatorCodes.insert(images.operatorCodes.end(), list.codes.begin(), list.codes.end());
-    images.imageAtom.insert(images.imageAtom.end(), list.positions.size(), static_cast<int>(images.firstImage.size()) - 1);
-    images.firstImage.push_back(static_cast<int>(images.positions.size()));
-  }
+  collectImages(images, phase);
   for (int k = 0; k < group.operatorCount; ++k) {
     Mat3 transpose{};
     for (int n = 0; n < 3; ++n)
@@ -443,17 +494,17 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
 
   const CellMetric& cell = phase.cell;
   for (const Hit& hit : distancesAround(phase, images, central.xyz, cutoffs)) {
-    const int j = images.imageAtom[hit.image];
+    const int j = hit.image->atom;
     // Atoms of two disorder parts that cannot coexist are never neighbours.
-    if (!atomsMayBond(phase, centralAtom, SiteCopy{}, j + 1, SiteCopy{images.operatorCodes[hit.image], hit.t}))
+    if (!atomsMayBond(phase, centralAtom, SiteCopy{}, j + 1, SiteCopy{hit.image->operatorCode, hit.t}))
       continue;
     const PairCutoffs& cut = cutoffs.forAtom(phase, j);
     const Separation& separation = hit.separation;
 
     FoundDistance found;
     found.neighbourAtom = j + 1;
-    found.imageNumber = hit.image - images.firstImage[j] + 1;
-    found.operatorCode = images.operatorCodes[hit.image];
+    found.imageNumber = hit.image->imageNumber + 1;
+    found.operatorCode = hit.image->operatorCode;
     found.translation = hit.t;
     found.translationCode = translationCode(hit.t);
     found.position = hit.shifted;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -47,19 +48,15 @@ struct SearchExtent {
   bool withinBound() const { return stepsPerAtom <= kMostSearchStepsPerAtom && steps <= kMostSearchSteps; }
 };
 
-// Every atom's equivalent positions and a spatial index over them, built once
-// per phase. The index only proposes candidates: which distances are found, and
-// in what order, is exactly what the search over the images and lattice
+// Every atom's equivalent positions, held in a spatial index built once per
+// phase. The index only proposes candidates: which distances are found, and in
+// what order, is exactly what the search over the images and lattice
 // translations gives (atom, image, t1, t2, t3).
 struct PhaseImages {
-  // Images of atom j (0-based) are numbers firstImage[j] to firstImage[j+1]-1,
-  // in generation order (centring vector, sign, operator), coinciding images
-  // dropped, positions unreduced.
+  // Atom j (0-based) has firstImage[j+1] - firstImage[j] images, numbered in
+  // generation order (centring vector, sign, operator), coinciding images
+  // dropped; firstImage.back() is the phase's image count.
   std::vector<int> firstImage;
-  std::vector<Vec3> positions;
-  // (100*(centring - 1) + operator)*sign: 1 the identity, -1 its inverted image.
-  std::vector<int> operatorCodes;
-  std::vector<int> imageAtom;  // the atom (0-based) of each image
   // R transposed, as reals, for each operator of the group: the gradient of a
   // distance with respect to the coordinates of the atom whose image is
   // X = +-(R*x + t) + c is +-R^T applied to the gradient with respect to X.
@@ -69,18 +66,28 @@ struct PhaseImages {
   // is not its own transpose (3-, 4- and 6-fold axes).
   std::vector<Mat3> gradientRotations;
 
-  // Cell list over the images reduced into the unit cell; used by the search only.
+  // One image as the index holds it (20 bytes): its unreduced position, its
+  // atom, its place in the atom's image list and its operator code
+  // (100*(centring - 1) + operator)*sign, 1 the identity, -1 its inverse.
+  struct Image {
+    Vec3 position;
+    int atom;                   // 0-based
+    std::uint16_t imageNumber;  // 0-based place in the atom's list
+    std::int16_t operatorCode;
+  };
+  // Cell list over the images reduced into the unit cell; used by the search
+  // only. Images of a bin lie together, bin after bin; an image with a
+  // coordinate beyond 1.0E6 (or not a number) is left out.
   struct CellIndex {
     std::array<int, 3> binCounts{1, 1, 1};
-    std::vector<int> binStart;                // per bin into the arrays below; one extra at the end
-    std::vector<int> image;                   // image numbers, bin after bin
-    std::vector<Vec3> reduced;                // the image reduced into the cell
-    std::vector<std::array<int, 3>> lattice;  // image = reduced + lattice (whole cells)
+    std::vector<int> binStart;  // per bin into images; one extra at the end
+    std::vector<Image> images;
   } index;
 
   SearchExtent extent;  // what searching the whole phase takes
 
   int imageCount(int atom) const { return firstImage[atom + 1] - firstImage[atom]; }
+  int totalImageCount() const { return firstImage.empty() ? 0 : firstImage.back(); }
 };
 
 // Builds the images of every atom of the phase and the index over them. The

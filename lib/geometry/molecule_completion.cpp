@@ -41,7 +41,7 @@ Position rotated(const IntMat3& m, const Position& v) {
   return r;
 }
 
-// The signed rotation of an operator code (see PhaseImages::operatorCodes).
+// The signed rotation of an operator code (see PhaseImages::Image::operatorCode).
 IntMat3 rotationOf(const SpaceGroupInfo& group, int operatorCode) {
   const SymOp& op = group.operators[std::abs(operatorCode) % 100 - 1];
   const int sign = operatorCode > 0 ? 1 : -1;

@@ -102,7 +102,10 @@ int readMatrixRecord(SequentialRecordReader& reader, CovarianceFile& file, std::
   return 0;
 }
 
-// Record 3: the constraint terms, keys decoded into parameter and variable.
+// Record 3: the constraint terms. Keyed layout: K pairs (key, coefficient),
+// the key decoded into parameter and variable. Indexed layout, for parameters
+// or variables a 32-bit key cannot hold: K triples (parameter, variable,
+// coefficient), recognised by a record of exactly 4 + 12 K bytes.
 int readTermRecord(SequentialRecordReader& reader, CovarianceFile& file, std::string& message) {
   std::uint32_t length = 0;
   std::string fault;
@@ -121,23 +124,40 @@ int readTermRecord(SequentialRecordReader& reader, CovarianceFile& file, std::st
                                  std::to_string(length) + " bytes");
     return 2;
   }
-  std::vector<std::uint32_t> words(std::size_t(termCount) * 2);
+  const bool indexed = termCount > 0 && std::uint64_t(termCount) * kIndexedTermBytes == reader.remaining();
+  const std::size_t wordsPerTerm = indexed ? 3 : 2;
+  std::vector<std::uint32_t> words(std::size_t(termCount) * wordsPerTerm);
   if (reader.readWords(words.data(), words.size(), fault)) {
     message = recordFault(3, fault);
     return 2;
   }
+  file.indexedTerms = indexed;
   file.terms.resize(std::size_t(termCount));
   for (std::size_t k = 0; k < file.terms.size(); ++k) {
-    std::int32_t key;
-    std::memcpy(&key, &words[2 * k], sizeof key);
-    if (key < 0) {
-      message = recordFault(3, "term " + std::to_string(k + 1) + " has the negative key " + std::to_string(key));
-      return 2;
+    const std::uint32_t* term = &words[k * wordsPerTerm];
+    CovarianceTerm& decoded = file.terms[k];
+    if (indexed) {
+      std::int32_t parameter, variable;
+      std::memcpy(&parameter, &term[0], sizeof parameter);
+      std::memcpy(&variable, &term[1], sizeof variable);
+      if (parameter < 0 || variable < 0) {
+        message = recordFault(3, "term " + std::to_string(k + 1) + " has the negative parameter or variable " +
+                                     std::to_string(parameter) + ", " + std::to_string(variable));
+        return 2;
+      }
+      decoded.parameter = parameter;
+      decoded.variable = variable;
+    } else {
+      std::int32_t key;
+      std::memcpy(&key, &term[0], sizeof key);
+      if (key < 0) {
+        message = recordFault(3, "term " + std::to_string(k + 1) + " has the negative key " + std::to_string(key));
+        return 2;
+      }
+      decoded.parameter = key / kTermKeyBase;
+      decoded.variable = key % kTermKeyBase;
     }
-    CovarianceTerm& term = file.terms[k];
-    term.parameter = key / kTermKeyBase;
-    term.variable = key % kTermKeyBase;
-    std::memcpy(&term.coefficient, &words[2 * k + 1], sizeof term.coefficient);
+    std::memcpy(&decoded.coefficient, &term[wordsPerTerm - 1], sizeof decoded.coefficient);
   }
   return 0;
 }
@@ -161,6 +181,9 @@ int indexCovarianceFile(CovarianceFile& file, std::string& fault) {
     fault = "the name count in use exceeds the names held";
     return 1;
   }
+  // A key holds parameters up to kMaxTermParameter; indexed terms may name any
+  // parameter up to the name count. The bound keeps the index small.
+  const int highestParameter = std::max(kMaxTermParameter, static_cast<int>(file.names.size()));
   int lastParameter = 0;
   for (std::size_t k = 0; k < file.terms.size(); ++k) {
     const CovarianceTerm& term = file.terms[k];
@@ -169,7 +192,7 @@ int indexCovarianceFile(CovarianceFile& file, std::string& fault) {
       fault = which + " names variable " + std::to_string(term.variable) + " of " + std::to_string(variables);
       return 1;
     }
-    if (term.parameter < lastParameter || term.parameter > kMaxTermParameter) {
+    if (term.parameter < lastParameter || term.parameter > highestParameter) {
       fault = which + " (parameter " + std::to_string(term.parameter) + ") is out of the parameter order";
       return 1;
     }

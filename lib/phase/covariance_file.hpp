@@ -8,7 +8,9 @@
 //   record 1: cycle, P, P names of 8 characters, N, N items of 8 bytes (not
 //             used here), file value (a real; older files end before it)
 //   record 2: L, B, L reals (the matrix)
-//   record 3: K, then K pairs of (key integer, coefficient real)
+//   record 3: K, then K pairs of (key integer, coefficient real); or, in the
+//             indexed layout (exactly 4 + 12 K bytes), K triples of
+//             (parameter integer, variable integer, coefficient real)
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,16 @@
 
 // A constraint term's key is parameter * kTermKeyBase + variable.
 inline constexpr int kTermKeyBase = 46340;
+// Bytes of one term in the indexed layout of record 3.
+inline constexpr int kIndexedTermBytes = 12;
+
+// True when every term fits a 32-bit key: the variable below kTermKeyBase and
+// parameter * kTermKeyBase + variable at most 2^31 - 1. A writer uses the
+// indexed layout when it does not.
+constexpr bool termKeysFit(long long highestParameter, long long highestVariable) {
+  return highestParameter >= 0 && highestVariable >= 0 && highestVariable < kTermKeyBase &&
+         highestParameter * kTermKeyBase + highestVariable <= 2147483647LL;
+}
 
 // One constraint term: the parameter depends on the variable with this
 // coefficient. Variable 0 takes no part.
@@ -46,6 +58,7 @@ struct CovarianceFile {
   // does not zero: the reader fills it straight from the file.)
   LargeArray<float> matrix;
   std::vector<CovarianceTerm> terms;  // sorted by parameter (ascending)
+  bool indexedTerms = false;          // record 3 held (parameter, variable, coefficient) triples
 
   // Look-up indexes, built by indexCovarianceFile from the data above.
   // Terms of parameter p are terms[termStart[p] .. termStart[p + 1] - 1]

@@ -143,6 +143,9 @@ void AtomicFile::discard() {
 namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
+// How many directory entries the search for killed runs' temporaries reads:
+// one read of the directory's first block of names, whatever it holds.
+constexpr int kStaleSearchEntries = 1024;
 
 // The process id in "<name>.<digits>.tmp" for the given name; 0 otherwise.
 long temporaryOwner(std::string_view entry, std::string_view name) {
@@ -182,8 +185,11 @@ int removeStaleTemporaries(const std::string& finalPath) {
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
   DIR* entries = opendir(directory.c_str());
   if (!entries) return 0;
-  int removed = 0;
-  while (const dirent* entry = readdir(entries)) {
+  int removed = 0, looked = 0;
+  while (looked < kStaleSearchEntries) {
+    const dirent* entry = readdir(entries);
+    if (!entry) break;
+    ++looked;
     const long pid = temporaryOwner(entry->d_name, name);
     if (pid <= 0 || pid == getpid() || processExists(pid)) continue;
     const std::string path = slash == std::string::npos ? std::string(entry->d_name) : directory + entry->d_name;

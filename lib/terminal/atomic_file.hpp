@@ -66,4 +66,10 @@ std::string runTemporaryPath(const std::string& finalPath);
 // Removes the temporaries of finalPath (named as runTemporaryPath names them)
 // whose process no longer exists: what runs ended by a kill left behind. A
 // temporary of a live process is kept. Returns the number removed.
+// The cost of a run must not grow with its directory, so only the first 1024
+// entries are read: in a directory of that many files or fewer (a structure's
+// own directory) every such temporary goes; in a larger one only those among
+// the entries read. The one leftover that could stand in this run's way, the
+// temporary under its own name (an earlier process of the same id), needs no
+// search: opening the run's temporary empties it.
 int removeStaleTemporaries(const std::string& finalPath);

@@ -185,30 +185,82 @@ float fxyeUncertainty(float twoTheta, float intensity) {
   return std::isfinite(uncertainty) ? uncertainty : kNoWeightUncertainty;
 }
 
-void fxyeRecords(const ChiProfile& profile, std::string& out) {
+namespace {
+
+// The title and the BANK line: start and step from the first and the last
+// point (fewer than two points have no step: 0 rather than a division by zero).
+void appendFxyeHeader(const ChiProfile& profile, std::string& out) {
   const int pointCount = static_cast<int>(profile.twoTheta.size());
-  const std::size_t recordBytes = kRecordColumns + kRecordEnd.size();
-  out.clear();
-  out.reserve(recordBytes * (pointCount + 2));
+  const float start = pointCount > 0 ? 100.0f * profile.twoTheta.front() : 0.0f;  // centidegrees
+  const float last = pointCount > 0 ? 100.0f * profile.twoTheta.back() : 0.0f;
+  const float step = pointCount > 1 ? (last - start) / static_cast<float>(pointCount - 1) : 0.0f;
   appendRecord(out, profile.title);
-  appendRecord(out, "");  // the BANK line, filled in when the step is known
-  float start = 0.0f, last = 0.0f;
-  for (int i = 0; i < pointCount; ++i) {
+  appendRecord(out, bankLine(pointCount, start, step));
+}
+
+// The data records of points first to end - 1.
+void appendFxyeDataRecords(const ChiProfile& profile, std::size_t first, std::size_t end, std::string& out) {
+  for (std::size_t i = first; i < end; ++i) {
     const float twoTheta = profile.twoTheta[i];
     const float intensity = profile.intensity[i];
     const float uncertainty =
         profile.uncertainty.empty() ? fxyeUncertainty(twoTheta, intensity) : profile.uncertainty[i];
-    const float position = 100.0f * twoTheta;  // centidegrees
-    if (i == 0) start = position;
-    last = position;
-    appendDataRecord(out, position, intensity, uncertainty);
+    appendDataRecord(out, 100.0f * twoTheta, intensity, uncertainty);
   }
-  // Fewer than two points have no step: 0 rather than a division by zero.
-  const float step = pointCount > 1 ? (last - start) / static_cast<float>(pointCount - 1) : 0.0f;
-  const std::string bank = bankLine(pointCount, start, step);
-  std::string record2;
-  appendRecord(record2, bank);
-  out.replace(recordBytes, recordBytes, record2);
+}
+
+// Records made and written a block at a time: the file never stands whole in memory.
+constexpr std::size_t kRecordsPerBlock = 4096;
+
+int writeAll(std::FILE* stream, std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return 0;
+  return errno ? errno : EIO;
+}
+
+}  // namespace
+
+void fxyeRecords(const ChiProfile& profile, std::string& out) {
+  const std::size_t recordBytes = kRecordColumns + kRecordEnd.size();
+  out.clear();
+  out.reserve(recordBytes * (profile.twoTheta.size() + 2));
+  appendFxyeHeader(profile, out);
+  appendFxyeDataRecords(profile, 0, profile.twoTheta.size(), out);
+}
+
+int writeFxyeFile(const std::string& path, const ChiProfile& profile, std::string& error) {
+  removeStaleTemporaries(path);
+  const std::string temporary = runTemporaryPath(path);
+  AtomicFile file;
+  int status = file.open(path, temporary, AtomicFile::Mode::Binary);
+  if (status != 0) {
+    error = "cannot create " + temporary + ": " + std::strerror(status);
+    return status;
+  }
+  std::string block;
+  block.reserve((kRecordColumns + kRecordEnd.size()) * kRecordsPerBlock);
+  appendFxyeHeader(profile, block);
+  errno = 0;
+  status = writeAll(file.stream(), block);
+  const std::size_t pointCount = profile.twoTheta.size();
+  for (std::size_t first = 0; first < pointCount && status == 0; first += kRecordsPerBlock) {
+    block.clear();
+    appendFxyeDataRecords(profile, first, std::min(pointCount, first + kRecordsPerBlock), block);
+    status = writeAll(file.stream(), block);
+  }
+  if (status != 0) {
+    file.discard();
+    error = "cannot write " + temporary + ": " + std::strerror(status);
+    return status;
+  }
+  AtomicFile::Step failedStep = AtomicFile::Step::Write;
+  status = file.commit(&failedStep);
+  if (status != 0) {
+    error = failedStep == AtomicFile::Step::Rename          ? "cannot rename " + temporary + " to " + path
+            : failedStep == AtomicFile::Step::SyncDirectory ? path + " written, but not known to be on disk"
+                                                            : "cannot write " + temporary;
+    error += std::string(": ") + std::strerror(status);
+  }
+  return status;
 }
 
 int writeFileWhole(const std::string& path, std::string_view content, std::string& error) {

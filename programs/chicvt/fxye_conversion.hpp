@@ -40,6 +40,12 @@ float fxyeUncertainty(float twoTheta, float intensity);
 // without one, fxyeUncertainty; every record 80 columns followed by CR LF.
 void fxyeRecords(const ChiProfile& profile, std::string& out);
 
+// Writes the FXYE file of a profile (the bytes fxyeRecords makes) to path,
+// records written as they are made, through a temporary renamed into place:
+// path is either the complete new file or untouched. 0: written; otherwise
+// errno, with the failing operation in error.
+int writeFxyeFile(const std::string& path, const ChiProfile& profile, std::string& error);
+
 // Writes content to path through a temporary file renamed into place, so that
 // path is either the complete new file or untouched (a longer old file is
 // replaced, not overwritten in part). 0: written; otherwise errno, with the

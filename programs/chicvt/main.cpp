@@ -114,12 +114,13 @@ int readWholeFile(int unit, std::string& content) {
   return std::ferror(file) ? EIO : 0;
 }
 
-// One data set: the profile read whole, the FXYE file written whole. Bad
-// input ends the run with the runtime's report and leaves no output file.
+// One data set: the profile read whole, the FXYE file written as its records
+// are made. Bad input ends the run with the runtime's report and leaves no
+// output file.
 // The buffers are kept from one data set to the next. false: the file could
 // not be opened (reported).
 bool convertDataSet(const std::string& chiName, ProfilePlot* plot) {
-  static std::string content, records;
+  static std::string content;
   static ChiProfile profile;
   int unit = kFirstFreeUnit;
   FindFreeUnit(unit);
@@ -133,8 +134,7 @@ bool convertDataSet(const std::string& chiName, ProfilePlot* plot) {
   if (readChiProfile(content, profile, error, chiName) != 0) ioErrorReport(unit, error);
   unitTable().close(unit);
   const std::string fxyeName = outputName(chiName);
-  fxyeRecords(profile, records);
-  if (writeFileWhole(fxyeName, records, error) != 0) ioErrorReport(unit, error, fxyeName);
+  if (writeFxyeFile(fxyeName, profile, error) != 0) ioErrorReport(unit, error, fxyeName);
   if (plot) plot->add(profile, chiName);
   return true;
 }

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -440,6 +443,30 @@ TEST(TwoColumnProfile, GivenUncertaintyReplacesTheEstimate) {
   fxyeRecords(profile, records);
   EXPECT_EQ(records.substr(2 * 82, 45), "   0.000000E+00   0.100000E+03   0.250000E+01");
   EXPECT_EQ(records.substr(3 * 82, 45), "   0.100000E+03   0.400000E+03   0.000000E+00");
+}
+
+// The file written block by block holds the bytes fxyeRecords makes, over
+// several blocks and a partial last one; no temporary is left beside it.
+TEST(FxyeFile, WrittenAsMadeEqualsTheWholeRecords) {
+  ChiProfile profile;
+  profile.title = std::string("streamed").append(72, ' ');
+  for (int i = 0; i < 10000; ++i) {
+    profile.twoTheta.push_back(2.0f + 0.01f * static_cast<float>(i));
+    profile.intensity.push_back(static_cast<float>(i % 977) - 100.0f);
+  }
+  const std::filesystem::path directory = std::filesystem::temp_directory_path() / "chicvt-stream-test";
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directory(directory);
+  const std::string path = (directory / "scan_1.TLK").string();
+  std::string error, records;
+  ASSERT_EQ(writeFxyeFile(path, profile, error), 0) << error;
+  fxyeRecords(profile, records);
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.size(), 82u * 10002u);
+  EXPECT_TRUE(written == records);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

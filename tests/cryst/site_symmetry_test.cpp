@@ -1,6 +1,7 @@
 // Equivalent positions, site symmetry, rotation codes and separations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,57 @@ SpaceGroupInfo group(const char* symbol) {
   SpaceGroupInfo info;
   EXPECT_EQ(interpretSpaceGroup(symbol, info), 0) << symbol;
   return info;
+}
+
+// The images an atom keeps, as a comparison of each new image with every
+// image kept before it finds them: the answer the quicker look-up must give.
+std::vector<int> codesByPlainScan(const Vec3& x, const SpaceGroupInfo& info) {
+  std::vector<int> codes;
+  std::vector<Vec3> kept;
+  for (int c = 0; c < info.centringCount; ++c)
+    for (int half = 0; half < (info.centric ? 2 : 1); ++half)
+      for (int k = 0; k < info.operatorCount; ++k) {
+        const int sigma = half == 0 ? 1 : -1;
+        const SymOp& op = info.operators[k];
+        Vec3 y, inCell;
+        for (int i = 0; i < 3; ++i) {
+          float sum = 0.0f;
+          for (int j = 0; j < 3; ++j) sum += static_cast<float>(op.rotation[i][j]) * x[j];
+          y[i] = static_cast<float>(sigma) * (sum + static_cast<float>(op.translation[i]) / 12.0f) + info.centring[c][i];
+        }
+        reduceToCellSnap(y, inCell);
+        bool seen = false;
+        for (const Vec3& before : kept) {
+          bool same = true;
+          for (int i = 0; i < 3; ++i) same = same && !(std::fabs(inCell[i] - before[i]) >= 0.0002f);
+          seen = seen || same;
+        }
+        if (seen) continue;
+        kept.push_back(inCell);
+        codes.push_back((100 * c + k + 1) * sigma);
+      }
+  return codes;
+}
+
+// Special positions, points a hair from them (within and beyond the
+// coincidence limit), points near the cell's edges and general ones.
+TEST(EquivalentPositions, KeptImagesAreThoseOfAComparisonWithEveryImage) {
+  const std::vector<Vec3> points = {
+      {0.0f, 0.0f, 0.0f},           {0.125f, 0.125f, 0.125f},   {0.25f, 0.25f, 0.25f},
+      {0.5f, 0.0f, 0.25f},          {0.1f, 0.1f, 0.1f},         {0.12f, 0.12f, 0.35f},
+      {0.00019f, 0.0f, 0.0f},       {0.00021f, 0.0f, 0.5f},     {0.125f, 0.12519f, 0.125f},
+      {0.99995f, 0.5f, 0.2f},       {-0.00005f, 0.3f, 0.3f},    {0.33333f, 0.66667f, 0.25f},
+      {0.1234f, 0.5678f, 0.9012f},  {0.37f, 0.0001f, 0.62f},    {1.0E7f, 0.2f, 0.3f},
+  };
+  for (const char* symbol : {"F d -3 m", "P m -3 m", "I a -3 d", "P 63/m m c", "R -3 m R", "R -3 c", "P 21/c",
+                             "P 1", "F m m m", "P 42/m n m", "I 41/a m d", "C 2/c"}) {
+    const SpaceGroupInfo info = group(symbol);
+    for (const Vec3& x : points) {
+      SCOPED_TRACE(std::string(symbol) + " at " + std::to_string(x[0]) + " " + std::to_string(x[1]) + " " +
+                   std::to_string(x[2]));
+      EXPECT_EQ(equivalentPositions(x, info, false).codes, codesByPlainScan(x, info));
+    }
+  }
 }
 
 TEST(SiteSymmetry, NamesAndMultiplicities) {

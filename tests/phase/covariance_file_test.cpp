@@ -270,6 +270,11 @@ TEST_F(CovarianceFileReading, DamagedFilesAreRefusedWithTheReason) {
       {"terms out of order", covarianceFileBytes(true, 1, {"A", "B"}, 2, 0, false, 0, {1, 2, 3}, {{2, 1, 1.0f}, {1, 1, 1.0f}}),
        "out of the parameter order"},
       {"negative key", covarianceFileBytes(true, 1, {"A"}, 2, 0, false, 0, {1, 2, 3}, {{-1, 0, 1.0f}}), "negative key"},
+      {"negative parameter in indexed terms",
+       covarianceFileBytes(true, 1, {"A"}, 2, 0, false, 0, {1, 2, 3}, {{-1, 1, 1.0f}}, true), "negative parameter"},
+      {"indexed term beyond the names",
+       covarianceFileBytes(true, 1, {"A"}, 2, 0, false, 0, {1, 2, 3}, {{1, 1, 1.0f}, {50000, 1, 1.0f}}, true),
+       "out of the parameter order"},
       {"negative bandwidth", covarianceFileBytes(true, 1, {}, 0, 0, false, -2, {}, {}), "negative"},
   };
   for (const Case& c : cases) {
@@ -301,6 +306,44 @@ TEST_F(CovarianceFileReading, EveryCutOfAGoodFileIsRefusedNotCrashed) {
       EXPECT_EQ(file.olderLayout, older);
       EXPECT_FLOAT_EQ(parameterCovariance(file, 2, 2), 0.3f);
     }
+}
+
+// Beyond 46,341 parameters or 46,339 variables a key overflows 32 bits: such
+// files hold their terms as indexed triples, which read as keyed terms do.
+TEST_F(CovarianceFileReading, IndexedTermsHoldWhatKeysCannot) {
+  const int parameters = 60000, variables = 50000;
+  ASSERT_FALSE(termKeysFit(parameters, variables));
+  ASSERT_FALSE(termKeysFit(46342, 1));
+  ASSERT_FALSE(termKeysFit(1, kTermKeyBase));
+  ASSERT_TRUE(termKeysFit(46340, 46339));
+  std::vector<std::string> names(parameters);
+  for (int p = 0; p < parameters; ++p) names[std::size_t(p)] = "P" + std::to_string(p + 1);
+  // Banded, half-width 1: M(v, v) = v, M(v - 1, v) = -v.
+  std::vector<float> matrix;
+  for (int v = 1; v <= variables; ++v) matrix.insert(matrix.end(), {-float(v), float(v)});
+  const std::vector<TermSpec> terms = {
+      {1, 1, 1.0f}, {46342, 46340, 2.0f}, {59999, 49999, 1.0f}, {60000, 50000, 3.0f}, {60000, 49999, 1.0f}};
+  for (bool bigEndian : {true, false}) {
+    writeBytes("large.CMT",
+               covarianceFileBytes(bigEndian, 4, names, variables, 1.0f, false, 1, matrix, terms, true));
+    CovarianceFile file;
+    std::string message;
+    ASSERT_EQ(readCovarianceFile("large.CMT", file, message), 0) << message;
+    EXPECT_TRUE(file.indexedTerms);
+    EXPECT_EQ(file.nameCount, parameters);
+    EXPECT_FLOAT_EQ(parameterCovariance(file, 1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(parameterCovariance(file, 46342, 46342), 4.0f * 46340);
+    // 3 * M(50000, 49999) + 1 * M(49999, 49999) against 59999's one term.
+    EXPECT_FLOAT_EQ(parameterCovariance(file, 59999, 60000), 3.0f * -50000 + 49999.0f);
+    EXPECT_EQ(findParameter(file, "P60000", 8), 60000);
+  }
+  // The keyed layout of the same small terms still reads as before.
+  writeBytes("small.CMT", goodFile(false));
+  CovarianceFile file;
+  std::string message;
+  ASSERT_EQ(readCovarianceFile("small.CMT", file, message), 0) << message;
+  EXPECT_FALSE(file.indexedTerms);
+  EXPECT_FLOAT_EQ(parameterCovariance(file, 2, 2), 0.3f);
 }
 
 TEST_F(CovarianceFileReading, ExtraBytesAndRecordsAfterTheContentsAreIgnored) {

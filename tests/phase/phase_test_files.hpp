@@ -51,10 +51,12 @@ struct TermSpec {
 };
 
 // A whole covariance file: names, N variables, the matrix with bandwidth B,
-// terms; older: record 1 without the file value.
+// terms; older: record 1 without the file value; indexedTerms: record 3 as
+// (parameter, variable, coefficient) triples instead of keys.
 inline std::string covarianceFileBytes(bool bigEndian, int cycle, const std::vector<std::string>& names,
                                        int variables, float fileValue, bool older, int bandwidth,
-                                       const std::vector<float>& matrix, const std::vector<TermSpec>& terms) {
+                                       const std::vector<float>& matrix, const std::vector<TermSpec>& terms,
+                                       bool indexedTerms = false) {
   CovarianceBytes b(bigEndian);
   b.integer(cycle).integer(static_cast<int>(names.size()));
   for (const std::string& name : names) b.text((name + "        ").substr(0, 8));
@@ -66,7 +68,13 @@ inline std::string covarianceFileBytes(bool bigEndian, int cycle, const std::vec
   for (float m : matrix) b.real(m);
   b.endRecord();
   b.integer(static_cast<int>(terms.size()));
-  for (const TermSpec& t : terms) b.integer(t.parameter * kTermKeyBase + t.variable).real(t.coefficient);
+  for (const TermSpec& t : terms) {
+    if (indexedTerms)
+      b.integer(t.parameter).integer(t.variable);
+    else
+      b.integer(t.parameter * kTermKeyBase + t.variable);
+    b.real(t.coefficient);
+  }
   b.endRecord();
   return b.bytes();
 }
