@@ -38,6 +38,8 @@ struct ImportedPhase {
   int coordinatesWithSu = 0;  // parameters of this phase
   int tiedBySite = 0;         // coordinates sharing a variable with another
   int fixedBySite = 0;        // coordinates with a printed s.u. that the site symmetry fixes
+  int withoutU = 0;           // atoms given no U at all (stored as 0)
+  std::string firstWithoutU;  // the label of the first of them
 };
 
 // The covariance file to write: parameter names, one constraint term per
@@ -75,8 +77,11 @@ int planImport(const CifReading& reading, const std::string& cifName, ImportPlan
 int suiteTypeName(const std::string& symbol, const std::string& label, std::string& typeName, std::string& fault);
 
 // The whole import: reads the CIF, plans, and writes NAME.EXP (and NAME.CMT
-// when a coordinate has an s.u.) under scratch names, renamed when complete.
-// Refuses, naming it, when NAME.EXP or NAME.CMT exists. Messages and the
-// import's listing go to standard output. 0: done; 1: refused or failed, and
-// no file is left.
+// when a coordinate has an s.u.) under scratch names unique to the run, made
+// exclusively, under the directory's lock (a second import of the name waits,
+// then is refused). NAME.CMT takes its name before NAME.EXP, so that an
+// experiment never stands without the covariance file it relies on; a signal
+// that ends the run before NAME.EXP is in place removes both. Refuses, naming
+// it, when NAME.EXP or NAME.CMT exists. Messages and the import's listing go
+// to standard output. 0: done; 1: refused or failed, and no file is left.
 int importCif(const std::string& experimentName, const std::string& cifPath, const ImportCutoffs& cutoffs);

@@ -170,6 +170,7 @@ int BlockReader::readAtoms(CifStructure& structure, std::string& fault) {
         placeholderU.push_back(row);
       } else {
         if (number(iso, row, atom.label, atom.uIso, fault)) return 2;
+        atom.hasUIso = true;
         if (!uIso) {
           atom.uIso.value /= kEightPiSquared;
           atom.uIso.su /= kEightPiSquared;

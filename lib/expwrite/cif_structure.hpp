@@ -18,6 +18,7 @@ struct CifAtomSite {
   CifNumber occupancy{1.0, 0.0, false};
   bool anisotropic = false;  // six U from the aniso loop
   CifNumber uIso;            // U (B converted); 0 when the CIF gives none
+  bool hasUIso = false;      // the CIF gives a number for it
   std::array<CifNumber, 6> u;  // U11 U22 U33 U12 U13 U23 (B converted)
 };
 

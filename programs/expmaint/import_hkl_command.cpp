@@ -193,6 +193,9 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
   std::string message;
   if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)
     refuse(message, experiment.fileName);
+  if (addition.removedLeftover)
+    say(" " + addition.reflectionFile + " was there, named by no histogram: left by an import that did not finish, " +
+        "it is replaced");
   say(" Histogram" + fmtI(addition.histogram, 3) + " (SXC ) added:" +
       fmtI(static_cast<long long>(histogram.records.size()), 7) + " reflections in " + addition.reflectionFile);
   say(" The experiment as it was is kept as " + addition.backupFile);

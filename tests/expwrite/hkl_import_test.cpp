@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "cryst/space_group.hpp"
@@ -280,7 +283,6 @@ TEST_F(SingleCrystalHistogramTest, RefusalsLeaveTheExperimentAsItWas) {
     std::size_t reflections;
     const char* message;
   } cases[] = {
-      {"first", 0, "X.S01", 2, "X.S01 exists already; histogram 1 would be given that file: move it aside first"},
       {"full", 99, nullptr, 2, "X.EXP holds 99 histograms, the most it can"},
       {"too many", 1, nullptr, 100000, "100000 reflections are more than a histogram can hold (99999)"},
       // Backups are never overwritten: with X.OFF present no number is left.
@@ -306,6 +308,35 @@ TEST_F(SingleCrystalHistogramTest, RefusalsLeaveTheExperimentAsItWas) {
       EXPECT_EQ(fileBytes(c.present), "someone's data") << c.name;
     }
   }
+}
+
+// Another job's working copies are never touched, also by a refusal that
+// comes before the lock; what ended runs left (a working copy of a process
+// that is gone, a reflection file no histogram names) does not block the
+// next import.
+TEST_F(SingleCrystalHistogramTest, OnlyWhatThisRunMadeIsRemoved) {
+  writeBytes("X.EXP", recordBytes(experiment(1)));
+  const std::string live = "X.NEW." + std::to_string(getppid()) + ".tmp";
+  const std::string dead = "X.NEW.4194304.tmp";  // above the largest process id
+  for (const std::string& name : {std::string("X.NEW"), live, dead}) writeBytes(name, "a copy of " + name);
+  writeBytes("X.S02", "left by a killed import");
+  SingleCrystalHistogram tooMany = twoReflections();
+  tooMany.records.resize(100000);
+  HistogramAddition addition;
+  std::string message;
+  EXPECT_EQ(addSingleCrystalHistogram("X.EXP", tooMany, addition, message), 1);
+  for (const std::string& name : {std::string("X.NEW"), live, dead}) EXPECT_EQ(fileBytes(name), "a copy of " + name);
+
+  ASSERT_EQ(addSingleCrystalHistogram("X.EXP", twoReflections(), addition, message), 0) << message;
+  EXPECT_TRUE(addition.removedLeftover);
+  EXPECT_EQ(fileBytes("X.S02").size(), 2u * 128);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_EQ(fileBytes("X.NEW"), "a copy of X.NEW");
+  EXPECT_EQ(fileBytes(live), "a copy of " + live);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"X.EXP", "X.NEW", live, "X.O01", "X.S02"}));
 }
 
 }  // namespace
