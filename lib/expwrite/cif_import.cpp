@@ -369,6 +369,8 @@ int Planner::phase(const CifStructure& structure) {
     fault_ = "file " + cifName_ + ", " + why;
     return 1;
   }
+  if (const std::string warning = cifNameDisagreement(structure, phase.symbol); !warning.empty())
+    plan_.notes.push_back(warning);
   SpaceGroupInfo group;
   interpretSpaceGroup(phase.symbol, group);
   const int count = static_cast<int>(structure.atoms.size());

@@ -27,6 +27,10 @@ struct CifStructure {
   std::array<CifNumber, 6> cell;    // a b c alpha beta gamma
   std::vector<std::string> operators;  // the operator list as written
   std::string operatorItem;         // the tag it came from
+  // A second operator list under the other tag, when the block has both
+  // (empty otherwise): the two must agree.
+  std::vector<std::string> otherOperators;
+  std::string otherOperatorItem;
   std::string nameHM, nameHall;     // hints: empty when absent
   std::vector<CifAtomSite> atoms;   // in CIF order
 };

@@ -70,7 +70,9 @@ std::vector<SingleCrystalRecord> singleCrystalRecords(const std::vector<Measured
       record.f = static_cast<float>(f.f);
       record.sigmaF = static_cast<float>(f.sigma);
     } else {
-      record.fSquared = static_cast<float>(r.value * r.value);
+      // A negative F (a weak reflection measured below its background)
+      // keeps its sign: F**2 = F |F|.
+      record.fSquared = static_cast<float>(r.value * std::fabs(r.value));
       record.sigmaFSquared = static_cast<float>(2.0 * std::fabs(r.value) * r.sigma);
       record.f = static_cast<float>(r.value);
       record.sigmaF = static_cast<float>(r.sigma);
