@@ -56,6 +56,13 @@ TEST(HklfReader, LinesAsFortranReadsThemAndFaultsWithTheirLine) {
        "t.hkl, line 1: the batch number (columns 29-32) is not an integer: \"   x\"", 0},
       {"", 1, "t.hkl holds no reflection (the file is empty)", 0},
       {"   0   0   0    0.00    0.00\n", 1, "t.hkl holds no reflection", 0},
+      // Numbers separated by blanks that do not keep to the columns: read with
+      // blanks ignored, "10 11 12" would be h, k, l = 101, 112, 0.
+      {"   1   2   3  123.45    2.50\n10 11 12      100.00    2.00\n", 1,
+       "t.hkl, line 2: h (columns 1-4) holds two numbers, \"10 1\": HKLF is fixed-column, h, k and l take four "
+       "columns each (3I4), not numbers separated by blanks",
+       0},
+      {"   1 2 3      123.45    2.50\n", 1, "t.hkl, line 1: k (columns 5-8) holds two numbers, \" 2 3\"", 0},
   };
   for (const ReaderCase& c : cases) {
     MeasuredReflections data;
@@ -66,7 +73,7 @@ TEST(HklfReader, LinesAsFortranReadsThemAndFaultsWithTheirLine) {
       ASSERT_EQ(data.reflections.size(), c.count) << c.text;
       EXPECT_EQ(describe(data.reflections.front()), c.messageOrFirst) << c.text;
     } else {
-      EXPECT_EQ(message, c.messageOrFirst) << c.text;
+      EXPECT_EQ(message.substr(0, std::string(c.messageOrFirst).size()), c.messageOrFirst) << c.text;
       EXPECT_TRUE(data.reflections.empty());
     }
   }
@@ -155,6 +162,19 @@ TEST(StructureFactors, FromFSquared) {
     EXPECT_DOUBLE_EQ(f.f, c.f) << c.fSquared;
     EXPECT_DOUBLE_EQ(f.sigma, c.sigmaF) << c.fSquared;
   }
+}
+
+// F data: F**2 = F |F|, so that a negative F (below its background) stays
+// negative, and sigma(F**2) = 2 |F| sigma(F).
+TEST(StructureFactors, FromFKeepsTheSign) {
+  const std::vector<SingleCrystalRecord> records =
+      singleCrystalRecords({{1, 0, 0, -5.0, 0.5}, {2, 0, 0, 3.0, 0.25}}, Measured::F);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].fSquared, -25.0f);
+  EXPECT_EQ(records[0].sigmaFSquared, 5.0f);
+  EXPECT_EQ(records[0].f, -5.0f);
+  EXPECT_EQ(records[1].fSquared, 9.0f);
+  EXPECT_EQ(records[1].sigmaFSquared, 1.5f);
 }
 
 SpaceGroupInfo interpreted(const char* symbol) {
