@@ -7,6 +7,6 @@ if ! command -v clang++ > /dev/null; then
   echo "no clang++: the fuzz targets are not built"
   exit 0
 fi
-for script in build.sh build_covariance.sh build_hklf.sh build_cif.sh build_experiment.sh; do
-  bash "$top/fuzz/$script"
-done
+# The scripts side by side, one a core.
+printf '%s\n' build.sh build_covariance.sh build_hklf.sh build_cif.sh build_experiment.sh |
+  xargs -P "$(nproc)" -I{} bash "$top/fuzz/{}"

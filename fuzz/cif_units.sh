@@ -8,8 +8,10 @@ compile_cif_units() {
   local unit object
   for unit in "${cif_units[@]}"; do
     object="$2/$(basename "$unit" .cpp).o"
+    # Under a name of its own first: scripts run side by side make the same object.
     clang++ -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
-      -I"$1/lib" -c "$1/$unit" -o "$object"
+      -I"$1/lib" -c "$1/$unit" -o "$object.$$"
+    mv "$object.$$" "$object"
     echo "$object"
   done
 }
