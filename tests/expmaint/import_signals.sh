@@ -98,24 +98,29 @@ done < <(count_calls "$count_ref" "$expmaint" import-hkl x data.hkl)
 # files made) while the second starts.
 race=$top/race-cif
 mkdir -p "$race" && cp "$cifs/quartz.cif" "$cifs/gypsum.cif" "$race/"
-(cd "$race" && strace -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000:when=1 \
+(cd "$race" && strace -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=2000000:when=1 \
    "$expmaint" import-cif Q quartz.cif > first.out 2>&1; echo $? > first.status) &
-sleep 0.3
+sleep 0.5
 (cd "$race" && "$expmaint" import-cif Q gypsum.cif > second.out 2>&1; echo $? > second.status)
 wait
-[ "$(cat "$race/first.status")" = 0 ] || fail "import-cif race: the first run did not complete"
-[ "$(cat "$race/second.status")" = 1 ] || fail "import-cif race: the second run was not refused"
-grep -q "exists already" "$race/second.out" || fail "import-cif race: the second run does not say why"
-cp "$cifs/quartz.cif" "$top/" && rm -rf "$top/alone" && mkdir "$top/alone" && cp "$cifs/quartz.cif" "$top/alone/"
-(cd "$top/alone" && "$expmaint" import-cif Q quartz.cif > /dev/null 2>&1)
+# Whichever run took the lock first made the experiment; the other was refused.
+statuses=$(cat "$race/first.status" "$race/second.status" | tr -d '\n')
+case $statuses in
+  01) made=quartz.cif refused=second.out ;;
+  10) made=gypsum.cif refused=first.out ;;
+  *) fail "import-cif race: exit statuses $statuses, not one run done and one refused"; made=quartz.cif refused=second.out ;;
+esac
+grep -q "exists already" "$race/$refused" || fail "import-cif race: the refused run does not say why"
+mkdir "$top/alone" && cp "$cifs/$made" "$top/alone/"
+(cd "$top/alone" && "$expmaint" import-cif Q "$made" > /dev/null 2>&1)
 cmp -s <(records "$race/Q.EXP") <(records "$top/alone/Q.EXP") || fail "import-cif race: Q.EXP mixes the two runs"
 cmp -s "$race/Q.CMT" "$top/alone/Q.CMT" || fail "import-cif race: Q.CMT mixes the two runs"
 
 race=$top/race-hkl
 mkdir -p "$race" && cp "$old" "$race/X.EXP" && cp "$hkl_case/in/data.hkl" "$race/"
-(cd "$race" && strace -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000:when=1 \
+(cd "$race" && strace -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=2000000:when=1 \
    "$expmaint" import-hkl x data.hkl > first.out 2>&1; echo $? > first.status) &
-sleep 0.3
+sleep 0.5
 (cd "$race" && "$expmaint" import-hkl x data.hkl > second.out 2>&1; echo $? > second.status)
 wait
 [ "$(cat "$race/first.status")$(cat "$race/second.status")" = 00 ] || fail "import-hkl race: a run failed"
