@@ -195,6 +195,14 @@ Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
   return result;
 }
 
+std::vector<KeptReflection> AbsenceAnalysis::keptReflections(int rule) const {
+  std::vector<KeptReflection> kept;
+  if (rule < 0 || rule >= static_cast<int>(rules_.size())) return kept;
+  for (const Reflection& r : reflections_)
+    if (!absentIn(patterns_[r.pattern], rule)) kept.push_back({r.sinThetaOverLambda, r.fSquared});
+  return kept;
+}
+
 SpaceGroupRanking AbsenceAnalysis::rank() const {
   // Rules declaring the same seen reflections absent share a line.
   std::vector<int> seen;
@@ -236,6 +244,9 @@ SpaceGroupRanking AbsenceAnalysis::rank() const {
   });
   SpaceGroupRanking ranking;
   for (int i : order) ranking.classes.push_back(std::move(lines[i]));
-  if (!order.empty()) ranking.centrosymmetry = centrosymmetry(lineRule[order.front()]);
+  if (!order.empty()) {
+    ranking.firstLineRule = lineRule[order.front()];
+    ranking.centrosymmetry = centrosymmetry(ranking.firstLineRule);
+  }
   return ranking;
 }

@@ -61,6 +61,13 @@ struct Centrosymmetry {
 struct SpaceGroupRanking {
   std::vector<RankedClass> classes;  // best first; the violated ones last
   Centrosymmetry centrosymmetry;
+  int firstLineRule = -1;  // a rule of the first line (keptReflections); -1: no line
+};
+
+// A general reflection as the intensity statistics take it.
+struct KeptReflection {
+  float sinThetaOverLambda;
+  float fSquared;
 };
 
 // Cell lengths (angstrom) and angles (degrees) for sin(theta)/lambda.
@@ -79,6 +86,9 @@ class AbsenceAnalysis {
   void add(float h, float k, float l, float f, float sigma);
   int reflectionCount() const { return reflectionCount_; }
   SpaceGroupRanking rank() const;
+  // The general reflections the rule keeps (does not declare absent): for
+  // the ranking's firstLineRule, those <|E^2-1|> is taken over.
+  std::vector<KeptReflection> keptReflections(int rule) const;
 
  private:
   // The conditions of one or more candidates that state them alike: a
