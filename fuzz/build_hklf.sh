@@ -11,7 +11,8 @@ mkdir -p "$out"
 source "$top/fuzz/cif_units.sh"
 mapfile -t objects < <(compile_cif_units "$top" "$out")
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" \
-  "$top/fuzz/hklf_fuzz.cpp" "$top"/lib/expwrite/hklf_reader.cpp "$out/refln_cif_reader.o" \
+  "$top/fuzz/hklf_fuzz.cpp" "$top"/lib/expwrite/hklf_reader.cpp "$out/refln_cif_reader.o" "$out/mtz_reader.o" \
+  "$top"/lib/expwrite/xds_reader.cpp "$top"/lib/expwrite/reflection_formats.cpp \
   "$top"/lib/expwrite/reflection_merge.cpp \
   "$top"/lib/expwrite/single_crystal_import.cpp "$top"/lib/expwrite/experiment_files.cpp \
   "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp \

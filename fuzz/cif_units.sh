@@ -1,7 +1,8 @@
 # Sourced by the fuzz build scripts. gemmi's CIF document holds vectors of a
 # type it completes later, which clang's C++20 library refuses: the units that
-# include it are compiled as C++17, every other unit as C++20.
-cif_units=(lib/expwrite/cif_structure.cpp lib/expwrite/refln_cif_reader.cpp)
+# include it (and the MTZ reader's) are compiled as C++17, every other unit as
+# C++20.
+cif_units=(lib/expwrite/cif_structure.cpp lib/expwrite/refln_cif_reader.cpp lib/expwrite/mtz_reader.cpp)
 
 # compile_cif_units TOP OUT: compiles them into OUT and prints the objects.
 compile_cif_units() {
@@ -20,6 +21,6 @@ compile_cif_units() {
 expwrite_units() {
   local source
   for source in "$1"/lib/expwrite/*.cpp; do
-    case $source in */cif_structure.cpp | */refln_cif_reader.cpp) ;; *) echo "$source" ;; esac
+    case $source in */cif_structure.cpp | */refln_cif_reader.cpp | */mtz_reader.cpp) ;; *) echo "$source" ;; esac
   done
 }

@@ -1,5 +1,6 @@
-// Fuzz target of the reflection-file readers: any bytes as a SHELX HKLF file
-// (or, when the first byte says so, as a CIF with a _refln_ loop) must be
+// Fuzz target of the reflection-file readers: any bytes as the import reads
+// a file (SHELX HKLF, MTZ or XDS by how it begins; or, when the first byte
+// says so, as a CIF with a _refln_ loop) must be
 // read or refused with a message naming the file, never crash; what is read
 // holds only sound values, and merges under a Laue group and converts to
 // records without a crash. Built with libFuzzer by fuzz/build_hklf.sh, and run
@@ -10,7 +11,7 @@
 #include <string_view>
 
 #include "cryst/space_group.hpp"
-#include "expwrite/hklf_reader.hpp"
+#include "expwrite/reflection_formats.hpp"  // readReflectionFile
 #include "expwrite/reflection_merge.hpp"
 #include "expwrite/refln_cif_reader.hpp"
 #include "expwrite/single_crystal_import.hpp"
@@ -42,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool cif = data[0] & 2;
   MeasuredReflections read;
   std::string message;
-  const int status = cif ? readReflnCif(text, "fuzz.hkl", read, message)
-                         : readHklf(text, "fuzz.hkl", data[0] & 1 ? Measured::F : Measured::FSquared, read, message);
+  // Other than the CIF, the file goes through the import's choice of reader
+  // (SHELX, or MTZ and XDS when it begins as they do).
+  ReflectionFileOptions options;
+  options.hklf3 = data[0] & 1;
+  const int status =
+      cif ? readReflnCif(text, "fuzz.hkl", read, message) : readReflectionFile(text, "fuzz.hkl", options, read, message);
   const Measured measured = read.measured;
   if (status != 0) {
     if (message.rfind("fuzz.hkl", 0) != 0) broken("a refusal that does not name the file");

@@ -4,12 +4,12 @@
 # records, a six-term powder background in the old layout, a scale factor and
 # preferred orientation of the old kind, and two records the old version
 # deleted). It is upgraded to version 6, which takes each atom type's
-# scattering data from $telk/data/atmdata.dat, keeps the old file as
+# scattering data from the atomic data file (the build tree's, or telk's
+# data/atmdata.dat when telk is set), keeps the old file as
 # QUARTZ.O01, and then compacted, which drops the deleted records and keeps
 # the upgraded file as QUARTZ.O02. The file was made by
 # tools/make_expmaint_data.py example.
 set -euo pipefail
-: "${telk:?set telk to the directory that holds data/atmdata.dat (the source tree)}"
 show() { tr -d '\r' < "$1" | sed 's/ *$//'; }
 
 echo "=== expmaint upgrade QUARTZ"

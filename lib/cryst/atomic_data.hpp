@@ -1,5 +1,6 @@
 // The atomic data file (atmdata.dat in the data directory of the
-// installation named by the environment variable telk): lines of 80 columns
+// installation named by the environment variable telk, else of the build
+// tree or the installation): lines of 80 columns
 // grouped by atomic number, each a 12-character key and 68 characters of data,
 // and the scattering records an atom type takes from it into an experiment.
 #pragma once
@@ -21,6 +22,20 @@ int installationDirectory(std::string& directory);
 
 // The data file of an installation directory: <directory>/data/atmdata.dat.
 std::string atomicDataFileName(std::string_view directory);
+
+// The directories searched when telk is not set, in order: the build tree
+// (which keeps a copy of the file) and the installation's share/telk.
+std::vector<std::string> builtInDataDirectories();
+
+// The atomic data file: telk's, when telk is set (telk wins, whether or not
+// its file exists: the reader then says it cannot be opened); otherwise the
+// first readable file of fallbackDirectories.
+// 0: path set. 1: none found; message (a stop text) names telk, in lower
+// case, and every path tried.
+int findAtomicDataFile(const std::vector<std::string>& fallbackDirectories, std::string& path, std::string& message);
+inline int findAtomicDataFile(std::string& path, std::string& message) {
+  return findAtomicDataFile(builtInDataDirectories(), path, message);
+}
 
 // Reads the block of atomic number z, the file opened on FindFreeUnit from the
 // proposed unit (which returns the unit used; closed again on return): the

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>    // std::lround
 #include <cstdlib>
+#include <cstring>  // std::strchr
 #include <exception>
 #include <map>
 #include <numeric>  // std::gcd
@@ -511,6 +512,57 @@ bool hasOverlongNumber(std::string_view text) {
   return false;
 }
 
+// An operator list typed without "ops:": commas, the letters x, y and z,
+// and no other letter ("x,y,z;-x,-y,-z").
+bool looksLikeOperatorList(std::string_view text) {
+  if (text.find(',') == std::string_view::npos) return false;
+  bool seen[3] = {false, false, false};
+  for (char c : text) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower >= 'x' && lower <= 'z') seen[lower - 'x'] = true;
+    else if (std::isalpha(static_cast<unsigned char>(c))) return false;
+  }
+  return seen[0] && seen[1] && seen[2];
+}
+
+// A name as it is often typed, spelled as the space-group table spells it:
+// subscript marks dropped (P2_1/c, P6_3/mmc) and, for the short cubic
+// symbols written without the bar (Fm3m, Pm3n, Ia3d), the bar put back
+// before the 3 that follows a glide or mirror letter. Empty: nothing to do.
+std::string tableSpelling(std::string_view name) {
+  std::string spelled;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (!(name[i] == '_' && i > 0 && std::isdigit(static_cast<unsigned char>(name[i - 1])))) spelled += name[i];
+  if (gemmi::find_spacegroup_by_name(withoutScrewParentheses(spelled)) == nullptr)
+    for (std::size_t i = 1; i < spelled.size(); ++i)
+      if (spelled[i] == '3' && std::strchr("mnadc", spelled[i - 1]) != nullptr) {
+        std::string barred = spelled;
+        barred.insert(i, 1, '-');
+        if (gemmi::find_spacegroup_by_name(withoutScrewParentheses(barred)) != nullptr) spelled = barred;
+        break;
+      }
+  return spelled == name ? std::string() : spelled;
+}
+
+// For a symbol kept as written whose group the table has in two origin
+// choices: the line naming the one the interpreter took and how to ask for
+// the other. Empty when the group has one origin.
+std::string originChoiceNote(std::string_view given, const std::vector<const gemmi::SpaceGroup*>& entries) {
+  if (entries.size() != 2) return {};
+  SpaceGroupInfo info;
+  if (interpretSpaceGroup(given, info) != 0) return {};
+  const OperatorSet interpreted = operatorSetOf(info);
+  for (std::size_t n = 0; n < 2; ++n) {
+    OperatorSet set;
+    std::string error;
+    if (operatorSetOf(entryOperations(*entries[n]), set, error) != 0 || !(set == interpreted)) continue;
+    const gemmi::SpaceGroup& other = *entries[1 - n];
+    return " " + std::string(given) + " read with origin choice " + entries[n]->ext + " (" +
+           std::to_string(other.number) + ":" + other.ext + " gives origin choice " + other.ext + ")";
+  }
+  return {};
+}
+
 }  // namespace
 
 int readSymmetryOperation(std::string_view text, SymmetryOperation& operation, std::string& error) {
@@ -673,7 +725,7 @@ std::string originShiftText(const OriginShift& shift) {
 
 bool isMarkedNotation(std::string_view text) {
   text = trimmed(text);
-  return startsWith(text, kHallMark) || startsWith(text, kOperatorsMark);
+  return startsWith(text, kHallMark) || startsWith(text, kOperatorsMark) || looksLikeOperatorList(text);
 }
 
 int readSpaceGroupNotation(std::string_view text, NotationReading& reading, std::string& error) {
@@ -691,10 +743,11 @@ int readSpaceGroupNotation(std::string_view text, NotationReading& reading, std:
       return 1;
     }
     readings.push_back(std::move(r));
-  } else if (startsWith(given, kOperatorsMark)) {
+  } else if (startsWith(given, kOperatorsMark) || looksLikeOperatorList(given)) {
     Reading r;
     r.what = "the operator list";
-    if (readOperatorList(given.substr(kOperatorsMark.size()), r.operations, error) != 0) {
+    const bool marked = startsWith(given, kOperatorsMark);
+    if (readOperatorList(given.substr(marked ? kOperatorsMark.size() : 0), r.operations, error) != 0) {
       error = "ops: " + error;
       return 1;
     }
@@ -707,9 +760,11 @@ int readSpaceGroupNotation(std::string_view text, NotationReading& reading, std:
         return 1;
       }
     } else {
-      entries = entriesForName(given);
+      const std::string spelled = tableSpelling(given);
+      entries = entriesForName(spelled.empty() ? given : std::string_view(spelled));
       if (keptAsWritten(text, entries)) {
         reading.symbol = std::string(text);
+        if (std::string note = originChoiceNote(text, entries); !note.empty()) reading.lines.push_back(note);
         return 0;
       }
     }

@@ -90,16 +90,19 @@ struct NotationReading {
 //     space-group table reads it as another group and it is not spaced into
 //     the table's fields (the compact "P422" is P 4 2 2; the spaced "P 21 n m"
 //     stays the interpreter's), or it names its setting after a ":";
-//   - compact and CIF names (P212121, P2(1)/n, Fd-3m, R-3c:H, P4/nmm:2);
+//   - compact and CIF names (P212121, P2(1)/n, Fd-3m, R-3c:H, P4/nmm:2),
+//     with subscript marks (P2_1/c) and the short cubic symbols without
+//     their bar (Fm3m, Pm3n, Ia3d);
 //   - a number 1-230 (the standard setting) or number:setting, the setting
 //     an origin choice (1, 2), axes (H, R) or a cell choice (b1, -cba, ...);
-//   - "hall:" and a Hall symbol; "ops:" and an operator list (semicolons).
+//   - "hall:" and a Hall symbol; "ops:" and an operator list (semicolons),
+//     the mark optional for a list of commas and x, y, z.
 // Where the text leaves the origin choice open, the one the interpreter
-// reads is taken. 0: read (lines say how, unless kept as written);
+// reads is taken, and a line says which, also for a symbol kept as written. 0: read (lines say how, unless kept as written);
 // 1: not readable as any of these: error says why (a text that is no
 // notation at all is kept as written for the interpreter's own report).
 int readSpaceGroupNotation(std::string_view text, NotationReading& reading, std::string& error);
 
-// True for the marked notations ("hall:", "ops:"), which may be longer than
-// a symbol.
+// True for the marked notations ("hall:", "ops:") and operator lists without
+// their mark, which may be longer than a symbol.
 bool isMarkedNotation(std::string_view text);

@@ -18,9 +18,8 @@ void importAtomTypeData(int expUnit, std::string_view typeName, int& status, std
     status = 1;
     return;
   }
-  std::string directory;
-  if (installationDirectory(directory) != 0) stopRun("ERROR - Environment variable TELK is undefined", 1);
-  const std::string path = atomicDataFileName(directory);
+  std::string path, notFound;
+  if (findAtomicDataFile(path, notFound) != 0) stopRun(notFound, 1);
   std::vector<std::string> block;
   std::string fault;
   int unit = 0;  // from 11 on

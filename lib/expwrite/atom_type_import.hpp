@@ -12,7 +12,7 @@
 // status 0: imported; 1: the name cannot be parsed, or the block lacks the
 // X-ray line (nothing written) or the neutron line (the X-ray record is
 // written); the message is written to standard output.
-// Ends the run when telk is not set ("ERROR - Environment variable TELK is
-// undefined", exit status 1) and, with the input/output error report naming the
+// Ends the run when the atomic data file is found nowhere (findAtomicDataFile's
+// message, exit status 1) and, with the input/output error report naming the
 // file, when the data file is missing or holds no block for the element.
 void importAtomTypeData(int expUnit, std::string_view typeName, int& status, std::string& sizeData);

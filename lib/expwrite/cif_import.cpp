@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "cryst/atom_types.hpp"     // findElement, elementSymbol, atomicNumberOf
-#include "cryst/atomic_data.hpp"    // installationDirectory, readElementBlock, findDataLine
+#include "cryst/atomic_data.hpp"    // findAtomicDataFile, readElementBlock, findDataLine
 #include "cryst/cell_metric.hpp"    // checkCellMetric, Vec3
 #include "cryst/site_symmetry.hpp"  // siteSymmetry, equivalentPositions
 #include "cryst/space_group.hpp"    // interpretSpaceGroup
@@ -941,12 +941,11 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
     say(" *** " + fault);
     return 1;
   }
-  std::string directory;
-  if (installationDirectory(directory) != 0) {
-    say(" ERROR - Environment variable TELK is undefined: the atom types' data cannot be read; nothing is imported");
+  std::string dataFile, notFound;
+  if (findAtomicDataFile(dataFile, notFound) != 0) {
+    say(" " + notFound + "; nothing is imported");
     return 1;
   }
-  const std::string dataFile = atomicDataFileName(directory);
   planRidingHydrogens(reading, plan, [&dataFile](const std::string& typeName) {
     double radius = 0.0;
     typeRadius(dataFile, typeName, radius);

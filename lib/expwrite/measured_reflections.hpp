@@ -3,6 +3,9 @@
 // in the order of the file.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,13 @@ struct MeasuredReflections {
   std::vector<MeasuredReflection> reflections;
   Measured measured = Measured::FSquared;
   std::string format;  // for the listing: "SHELX HKLF 4", "CIF _refln_F_meas", ...
+  // What the file says of the crystal and the beam, when it says it (MTZ, XDS).
+  std::optional<std::array<double, 6>> cell;  // a, b, c (angstroms), alpha, beta, gamma (degrees)
+  std::optional<double> wavelength;            // angstroms
+  // Rows the file marks as no measurement (an MTZ's missing values, XDS's
+  // rejected reflections), not taken, and how the file marks them.
+  std::size_t leftOut = 0;
+  std::string leftOutReason;
 };
 
 // Largest index magnitude taken: the suite's readers take real indices up to

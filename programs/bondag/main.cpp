@@ -22,18 +22,29 @@ constexpr int kPresetPeakTypes = 20;
 constexpr float kPresetPeakDistance = 0.0001f;
 
 constexpr std::string_view kUsage =
-    "Usage: bondag [NAME]\n"
+    "Usage: bondag [-t] [-b] [NAME]\n"
     "\n"
     "Lists the interatomic distances and bond angles, with their standard\n"
     "uncertainties, of every phase of the experiment NAME.EXP that has a\n"
     "distance control record (\"  BDAG CDAT<phase>\"). The tables are appended\n"
     "to the listing NAME.LST and every distance and angle is written to the\n"
     "publication file NAME.BONDAG; lines flagged \"Y\" there are flagged again\n"
-    "by the next run. Without NAME the name is asked for and the listing goes\n"
-    "to the terminal. The experiment file is never changed.\n"
+    "by the next run. The same values go to NAME_geom.cif, a CIF of\n"
+    "_geom_bond and _geom_angle loops (flagged lines published \"yes\"). Without\n"
+    "NAME the name is asked for and the listing goes to the terminal. The\n"
+    "experiment file is never changed.\n"
+    "\n"
+    "An experiment from a CIF of your own: expmaint import-cif makes NAME.EXP\n"
+    "(with the distance control records) and the covariance file NAME.CMT.\n"
+    "\n"
+    "Example:\n"
+    "  expmaint import-cif quartz quartz.cif --dmax 3.2\n"
+    "  bondag quartz     # quartz.LST, quartz.BONDAG and quartz_geom.cif\n"
     "\n"
     "Options:\n"
-    "  -h, --help   show this text and exit\n";
+    "  -t, --torsions  also list the torsion angles\n"
+    "  -b, --hbonds    also list the hydrogen bonds\n"
+    "  -h, --help      show this text and exit\n";
 
 // The listing's optional sections: -t/--torsions and -b/--hbonds (also
 // together as -tb or -bt), taken out before the common options are read.

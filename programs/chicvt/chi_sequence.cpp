@@ -1,6 +1,7 @@
 // CHI file names of a numbered sequence.
 #include "chi_sequence.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "terminal/fortran_format.hpp"  // trimRight
@@ -14,16 +15,24 @@ std::size_t firstDot(std::string_view name) {
   return name.find('.', slash == std::string_view::npos ? 0 : slash + 1);
 }
 
-// The data-set number: 1 to 3 digits, any other count of digits reads as 0.
-// 0: read; 1: characters that are not all digits (then the name has no
-// data-set number, however long the text: "scan_blank.xy" is no data set 0).
+// The data-set number, of any number of digits that an int holds.
+// 0: read; 1: characters that are not all digits, or none (then the name has
+// no data-set number: "scan_blank.xy" is no data set); 2: more digits than a
+// number of the sequence can have.
 int sequenceNumber(std::string_view digits, int& number) {
+  constexpr std::size_t kMostDigits = 9;
   number = 0;
+  if (digits.empty()) return 1;
   for (char c : digits)
     if (c < '0' || c > '9') return 1;
-  if (digits.empty() || digits.size() > 3) return 0;
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - first > kMostDigits) return 2;
   for (char c : digits) number = 10 * number + (c - '0');
   return 0;
+}
+
+std::string unreadableNumber(std::string_view name) {
+  return " ERROR - the data set number of " + std::string(name) + " has more digits than a sequence can count";
 }
 
 }  // namespace
@@ -42,14 +51,15 @@ int parseFirstName(std::string_view name, ChiSequence& sequence, std::string& me
     return 1;
   }
   const std::string_view digits = name.substr(underscore + 1, dot - underscore - 1);
-  if (sequenceNumber(digits, sequence.firstNumber) != 0) {
-    message = " ERROR - no data set number before the '.' in the file name " + std::string(name);
-    return 1;
+  if (const int status = sequenceNumber(digits, sequence.firstNumber); status != 0) {
+    message = status == 2 ? unreadableNumber(name)
+                          : " ERROR - no data set number before the '.' in the file name " + std::string(name);
+    return status;
   }
   sequence.prefix = std::string(name.substr(0, underscore + 1));
   sequence.suffix = std::string(name.substr(dot));
-  // Only a number that was read sets the width (a 4-digit one reads as 0).
-  sequence.minDigits = (digits.size() >= 1 && digits.size() <= 3) ? static_cast<int>(digits.size()) : 1;
+  // Zero-padded names keep the first name's width: run_0001 ... run_0010.
+  sequence.minDigits = static_cast<int>(digits.size());
   return 0;
 }
 
@@ -65,8 +75,9 @@ int parseLastName(std::string_view name, ChiSequence& sequence, std::string& mes
     return 2;
   }
   const std::string_view digits = name.substr(sequence.prefix.size(), dot - sequence.prefix.size());
-  if (sequenceNumber(digits, sequence.lastNumber) != 0) {
-    message = " ERROR - no data set number before the '.' in the file name " + std::string(name);
+  if (const int status = sequenceNumber(digits, sequence.lastNumber); status != 0) {
+    message = status == 2 ? unreadableNumber(name)
+                          : " ERROR - no data set number before the '.' in the file name " + std::string(name);
     return 2;
   }
   return 0;

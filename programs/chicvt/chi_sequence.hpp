@@ -13,10 +13,11 @@ struct ChiSequence {
   int minDigits = 1;   // digit count of the first number: zero padding is kept
 };
 
-// Splits the first name. Status 0: read; otherwise (no "." in the file name,
-// no "_" before it, or other characters than digits between them) the name
-// has no data-set number and message holds the error line. A number of other
-// than 1 to 3 digits reads as 0.
+// Splits the first name. Status 0: read (a number of any width; its digit
+// count, zeros included, is the width of the names rebuilt); 1: no "." in the
+// file name, no "_" before it, or no digits or other characters than digits
+// between them: the name has no data-set number; 2: a number of more digits
+// (leading zeros aside) than 9, which is refused. message holds the error line.
 int parseFirstName(std::string_view name, ChiSequence& sequence, std::string& message);
 
 // Reads the last number from the last name. Status 0: read; 1: the name is

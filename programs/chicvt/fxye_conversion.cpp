@@ -162,7 +162,7 @@ int readClassicProfile(std::string_view content, ChiProfile& profile, std::strin
 int readChiProfile(std::string_view content, ChiProfile& profile, std::string& error, std::string_view fileName) {
   int firstLineNumber = 0;
   const std::string_view firstLine = firstNonBlankLine(content, firstLineNumber);
-  if (isCommentLine(firstLine) || isPointLine(firstLine))
+  if (isCommentLine(firstLine) || isPointLine(firstLine) || isColumnNameLine(firstLine))
     return readTwoColumnProfile(content, fileName, profile, error);
   bool inHeader = false;
   if (readClassicProfile(content, profile, error, inHeader) == 0) return 0;

@@ -30,16 +30,19 @@ constexpr std::string_view kUsage =
     "powder-data files.\n"
     "\n"
     "Reads:  the files of the sequence: the first and the last named and the\n"
-    "        numbers between (scan_1.chi, scan_2.chi, ... scan_12.chi); a file\n"
+    "        numbers between (scan_1.chi, scan_2.chi, ... scan_12.chi; names\n"
+    "        zero-padded as the first: run_0001.xy ... run_0010.xy); a file\n"
     "        without _<number> before its extension (scan.xy) on its own.\n"
     "        CHI file: line 1 is the title, line 4 the point count, then one\n"
     "        point a line: 2-theta and intensity in fixed columns or separated\n"
     "        by blanks or tabs.\n"
-    "        Two-column profile (its first line that is not blank is a comment\n"
-    "        or a point): lines starting #, ! or ; are comments, the first\n"
-    "        one the title (else the file name); every other line is 2-theta,\n"
-    "        intensity and optionally the intensity's uncertainty, separated by\n"
-    "        blanks, tabs or a comma; the 2-theta step must be constant\n"
+    "        Two-column profile (its first line that is not blank is a comment,\n"
+    "        a point or column names): lines starting #, ! or ; are comments,\n"
+    "        the first one the title (else the file name; rules of = signs and\n"
+    "        column names such as \"2Theta Intensity\" skipped); every other\n"
+    "        line is 2-theta, intensity and optionally the intensity's\n"
+    "        uncertainty, separated by blanks, tabs or a comma; the 2-theta\n"
+    "        step must be constant\n"
     "Writes: beside each file, its name up to the first \".\" with the\n"
     "        extension .TLK (scan_1.TLK): title, BANK line and one record per\n"
     "        point (position in centidegrees, intensity, uncertainty: the\n"
@@ -150,7 +153,12 @@ int main(int argc, char** argv) {
   const std::string firstName = askName("Enter first Fit2D CHI datafile to process");
   // A name without a data-set number is no sequence: that one file alone
   // (status 1 when it cannot be opened, as nothing is converted).
-  if (parseFirstName(firstName, sequence, message) != 0) {
+  const int firstStatus = parseFirstName(firstName, sequence, message);
+  if (firstStatus == 2) {
+    say(message);
+    stopRun({}, 1);
+  }
+  if (firstStatus != 0) {
     say(" No data set number (_<number>) before the extension of " + firstName + ": converted on its own");
     if (!convertDataSet(firstName, plotting)) stopRun({}, 1);
     writePlot(plot, plotPath);

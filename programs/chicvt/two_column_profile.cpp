@@ -50,6 +50,13 @@ int readPointNumbers(std::string_view line, std::vector<double>& numbers) {
   return numbers.size() >= 2 ? 0 : 1;
 }
 
+// A comment that makes no title: empty, a rule of "=" signs (as headers
+// frame their sections with), or the names of the columns.
+bool isTitleless(std::string_view text) {
+  if (text.find_first_not_of("= \t") == std::string_view::npos) return true;
+  return isColumnNameLine(text);
+}
+
 std::string lineText(int number) { return "line " + std::to_string(number); }
 
 std::string degreesText(double value) {
@@ -104,6 +111,27 @@ int checkConstantStep(const std::vector<double>& twoTheta, const std::vector<int
 
 }  // namespace
 
+bool isColumnNameLine(std::string_view line) {
+  line = skipBlanks(line);
+  if (isCommentLine(line)) line = skipBlanks(line.substr(1));
+  std::vector<std::string_view> words;
+  while (!line.empty()) {
+    std::size_t end = 0;
+    while (end < line.size() && !isBlank(line[end]) && line[end] != ',') ++end;
+    if (end > 0) words.push_back(line.substr(0, end));
+    line = skipBlanks(line.substr(std::min(end + 1, line.size())));
+  }
+  if (words.size() < 2 || words.size() > kMaxColumns + 1) return false;
+  for (std::string_view word : words) {
+    double value = 0.0;
+    if (readDoubleField(word, 0, value) == 0) return false;
+  }
+  std::string first(words.front());
+  std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
+  return first.find("theta") != std::string::npos || first.find("2th") != std::string::npos ||
+         first.find("tth") != std::string::npos;
+}
+
 bool isCommentLine(std::string_view line) {
   line = skipBlanks(line);
   return !line.empty() && (line.front() == '#' || line.front() == '!' || line.front() == ';');
@@ -133,10 +161,11 @@ int readTwoColumnProfile(std::string_view content, std::string_view fileName, Ch
   while (lines.next(line)) {
     if (isCommentLine(line)) {
       const std::string_view text = trimRight(skipBlanks(skipBlanks(line).substr(1)));
-      if (profile.title.empty() && !text.empty() && twoTheta.empty()) profile.title = padRight(text, kTitleColumns);
+      if (profile.title.empty() && !isTitleless(text) && twoTheta.empty()) profile.title = padRight(text, kTitleColumns);
       continue;
     }
     if (skipBlanks(line).empty()) continue;
+    if (twoTheta.empty() && isColumnNameLine(line)) continue;  // a header of column names
     if (readPointNumbers(line, numbers) != 0) {
       error = "bad point in " + lineText(lines.lineNumber()) +
               ": expected 2-theta and intensity (and an uncertainty), separated by blanks, TABs or a comma";

@@ -17,11 +17,10 @@
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
 #include "expwrite/experiment_files.hpp"  // readWholeFile
-#include "expwrite/hklf_reader.hpp"
+#include "expwrite/reflection_formats.hpp"  // readReflectionFile
 #include "expwrite/reflection_merge.hpp"
-#include "expwrite/refln_cif_reader.hpp"
 #include "expwrite/single_crystal_import.hpp"
-#include "terminal/fixed_field.hpp"     // Field, fieldText
+#include "terminal/fixed_field.hpp"     // Field, fieldText, readDoubleField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
@@ -34,6 +33,7 @@ struct ImportOptions {
   Merging merging = Merging::Default;
   bool hklf3 = false;
   std::optional<double> wavelength;
+  std::string valueColumn, sigmaColumn;  // --columns VALUE,SIGMA (MTZ)
   std::string experiment, reflectionFile;
 };
 
@@ -87,6 +87,19 @@ ImportOptions readOptions(int argc, char** argv, const CommandLine& rules) {
                                      "\" is not a number of angstroms from 0.00001 to 9999 (the experiment keeps"
                                      " five decimals)");
       options.wavelength = wavelength;
+    } else if (argument == "--columns" || argument.substr(0, 10) == "--columns=") {
+      std::string_view value = argument.size() > 9 ? argument.substr(10) : std::string_view();
+      if (argument.size() == 9) {
+        if (i + 1 >= argc) refuseCommandLine(rules, "--columns needs the labels of two MTZ columns: VALUE,SIGMA");
+        value = argv[++i];
+      }
+      const std::size_t comma = value.find(',');
+      if (comma == std::string_view::npos || comma == 0 || comma + 1 == value.size() ||
+          value.find(',', comma + 1) != std::string_view::npos)
+        refuseCommandLine(rules, "--columns takes the labels of two MTZ columns, VALUE,SIGMA: \"" +
+                                     std::string(value) + "\" is not");
+      options.valueColumn = value.substr(0, comma);
+      options.sigmaColumn = value.substr(comma + 1);
     } else {
       rest.push_back(argv[i]);  // --help, or unknown: the shared reader answers
     }
@@ -109,16 +122,12 @@ MeasuredReflections readReflections(const ImportOptions& options) {
   if (const int error = readWholeFile(options.reflectionFile, text); error != 0)
     refuse(options.reflectionFile + " cannot be read: " + std::strerror(error), "");
   MeasuredReflections data;
-  if (looksLikeCif(text)) {
-    if (options.hklf3)
-      refuse(options.reflectionFile + " is a CIF, whose item names say what it holds: --hklf3 is for SHELX files", "");
-    if (readReflnCif(text, options.reflectionFile, data, message) != 0) refuse(message, "");
-  } else if (readHklf(text, options.reflectionFile, options.hklf3 ? Measured::F : Measured::FSquared, data,
-                      message) != 0) {
-    refuse(message, "");
-  }
+  const ReflectionFileOptions formatOptions{options.hklf3, options.valueColumn, options.sigmaColumn};
+  if (readReflectionFile(text, options.reflectionFile, formatOptions, data, message) != 0) refuse(message, "");
   say(" " + fmtI(static_cast<long long>(data.reflections.size()), 7) + " reflections read from " +
       options.reflectionFile + ", " + data.format);
+  if (data.leftOut > 0)
+    say(" " + fmtI(static_cast<long long>(data.leftOut), 7) + " more left out, " + data.leftOutReason);
   return data;
 }
 
@@ -145,6 +154,58 @@ SpaceGroupInfo phaseSpaceGroup(int expUnit, int phase, const std::string& experi
            experimentFile);
   group.symbol = symbol;
   return group;
+}
+
+// Phase p's cell as the experiment holds it. false: none readable.
+bool phaseCell(int expUnit, int phase, std::array<double, 6>& cell) {
+  constexpr Field kTriple[3] = {{1, 10}, {11, 10}, {21, 10}};
+  constexpr int kImpliedDecimals = 5;
+  for (int half = 0; half < 2; ++half) {
+    std::string record;
+    const std::string_view item = half == 0 ? kCellLengthsItem : kCellAnglesItem;
+    if (expStore().read(expUnit, phaseKeyPrefix(phase) + std::string(item), record) != 0) return false;
+    for (int i = 0; i < 3; ++i)
+      if (readDoubleField(fieldText(record, kTriple[i]), kImpliedDecimals, cell[static_cast<std::size_t>(3 * half + i)]) != 0)
+        return false;
+  }
+  return true;
+}
+
+std::string cellText(const std::array<double, 6>& cell) {
+  std::string text;
+  for (std::size_t i = 0; i < 6; ++i) text += i < 3 ? fmtF(cell[i], 10, 4) : fmtF(cell[i], 9, 3);
+  return text;
+}
+
+// The cell an MTZ or XDS file gives, set against the experiment's: said when
+// the phase's differs (lengths by more than 1 %, angles by more than 1 degree)
+// and shown when the experiment has no phase to compare it with.
+void compareFileCell(int expUnit, int phase, const MeasuredReflections& data) {
+  if (!data.cell) return;
+  const std::array<double, 6>& fileCell = *data.cell;
+  std::array<double, 6> ownCell{};
+  if (phase == 0) {
+    say(" The file's cell:" + cellText(fileCell) + " (the experiment has no phase)");
+    return;
+  }
+  if (!phaseCell(expUnit, phase, ownCell)) return;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const double allowed = i < 3 ? 0.01 * ownCell[i] : 1.0;
+    if (std::fabs(fileCell[i] - ownCell[i]) > allowed) {
+      say(" *** WARNING - the file's cell" + cellText(fileCell));
+      say("     is not phase" + fmtI(phase, 2) + "'s   " + cellText(ownCell));
+      return;
+    }
+  }
+}
+
+// The wavelength given on the command line, else the file's when it is one
+// the histogram's record holds.
+std::optional<double> histogramWavelength(const ImportOptions& options, const MeasuredReflections& data) {
+  if (options.wavelength) return options.wavelength;
+  if (!data.wavelength || !(*data.wavelength > 0.0 && *data.wavelength <= kLongestWavelength)) return std::nullopt;
+  say(" The wavelength" + fmtF(*data.wavelength, 10, 5) + " A is the file's");
+  return data.wavelength;
 }
 
 std::string rIntText(const MergedReflections& merged) {
@@ -182,6 +243,7 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
            experiment.fileName);
 
   const int phase = firstPhase(experiment.expUnit);
+  compareFileCell(experiment.expUnit, phase, data);
   const bool merge = options.merging == Merging::Merge || (options.merging == Merging::Default && phase > 0);
   MergedReflections merged;
   if (merge) mergeUnderPhase(experiment, phase, data, merged);
@@ -190,7 +252,7 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
 
   SingleCrystalHistogram histogram;
   histogram.title = baseName(options.reflectionFile);
-  histogram.wavelength = options.wavelength;
+  histogram.wavelength = histogramWavelength(options, data);
   histogram.records = singleCrystalRecords(merge ? merged.reflections : data.reflections, data.measured);
   HistogramAddition addition;
   std::string message;

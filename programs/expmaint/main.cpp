@@ -47,14 +47,19 @@ constexpr const char* kUsage =
     "                 cut-offs (else the radius rule). Example:\n"
     "                 expmaint import-cif quartz quartz.cif --dmax 3.2\n"
     "  import-hkl NAME FILE [--merge|--unmerged] [--hklf3] [--wavelength L]\n"
-    "                 add a single-crystal histogram to NAME.EXP from FILE, a\n"
-    "                 CIF with a _refln_ loop or a SHELX HKLF 4 file (F**2;\n"
+    "             [--columns V,S]\n"
+    "                 add a single-crystal histogram to NAME.EXP from FILE: an\n"
+    "                 MTZ file (columns I,SIGI, IMEAN,SIGIMEAN or F,SIGF, or\n"
+    "                 those --columns names), XDS_ASCII.HKL or INTEGRATE.HKL,\n"
+    "                 a CIF with a _refln_ loop or a SHELX HKLF 4 file (F**2;\n"
     "                 --hklf3: F), merged under phase 1's Laue group (the\n"
     "                 default when there is a phase) or as read; L in angstroms\n"
+    "                 (else an MTZ or XDS file's own)\n"
     "                 (the old file is kept as NAME.Onn)\n"
-    "Without NAME the name is asked for. An upgrade takes atom-type scattering\n"
-    "data from $telk/data/atmdata.dat. Exit status: 0 done, 1 failed (the\n"
-    "experiment is left as it was), 2 a command line that is not understood.\n";
+    "Without NAME the name is asked for. Atom-type scattering data come from\n"
+    "data/atmdata.dat under $telk when telk is set, else of the build tree or\n"
+    "the installation. Exit status: 0 done, 1 failed (the experiment is left\n"
+    "as it was), 2 a command line that is not understood.\n";
 
 // One job: the mode STRTRN opens the experiment in, and the program it opens
 // it for (the repair is the experiment editor's offer).

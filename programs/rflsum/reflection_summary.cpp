@@ -16,6 +16,7 @@
 #include "intensity_plot.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, padRight
 #include "terminal/listing.hpp"
+#include "terminal/run_stop.hpp"  // stopRun
 #include "terminal/term_input.hpp"
 #include "terminal/unit_table.hpp"
 
@@ -277,6 +278,17 @@ int SummaryRun::finishPlot() {
   return 0;
 }
 
+// A histogram number asked for that the directory does not hold ends the run
+// with status 1, so that a script learns that nothing was summarised for it.
+[[noreturn]] void refuseMissingHistogram(int histogram, int count) {
+  const std::string line = count == 0 ? " *** The experiment has no histogram to summarise"
+                                      : " *** Histogram" + fmtI(histogram, 3) +
+                                            " does not exist: the experiment has histograms 1 to" + fmtI(count, 3);
+  unitTable().writeLine(UnitTable::kTerminalOut, "");
+  unitTable().writeLine(UnitTable::kTerminalOut, line);
+  stopRun("", 1);
+}
+
 void SummaryRun::run() {
   const int count = static_cast<int>(types_.size());
   if (spaceGroups_) prepareSpaceGroups();
@@ -290,6 +302,7 @@ void SummaryRun::run() {
       clearReflections();
       termInput().nextInteger("Examine reflections for Histogram? (0 to terminate)", TermInput::kFreshLine, current);
     }
+    if (current < 0 || current > count || count == 0) refuseMissingHistogram(current, count);
     if (processable(current)) {
       processHistogram(current);
       anyProcessed = true;

@@ -38,20 +38,24 @@ constexpr std::string_view kUsage =
     "SYMBOL is a spaced Hermann-Mauguin symbol as the suite reads it (\"P 21/c\",\n"
     "\"R -3 c R\"), or any of these, matched by their operators to such a\n"
     "symbol, with a first line saying how it was read:\n"
-    "  compact and CIF names  P212121  P2(1)/n  \"P 1 21/n 1\"  Fd-3m  R-3c:H\n"
-    "                         P4/nmm:2\n"
+    "  compact and CIF names  P212121  P2(1)/n  P2_1/c  \"P 1 21/n 1\"  Fd-3m\n"
+    "                         Fm3m  R-3c:H  P4/nmm:2\n"
     "  numbers                14  227  227:1  146:R  14:c1 (number:setting)\n"
     "  Hall symbols           \"hall:-P 2yn\"\n"
-    "  operator lists         \"ops:x,y,z;-x,y+1/2,-z+1/2;-x,-y,-z;x,-y+1/2,z+1/2\"\n"
+    "  operator lists         \"x,y,z;-x,y+1/2,-z+1/2;-x,-y,-z;x,-y+1/2,z+1/2\"\n"
+    "                         (\"ops:\" before the list is optional)\n"
     "A setting the suite's symbols place at another origin is shown as the\n"
     "nearest symbol, with the origin shift; points given are moved by it.\n"
+    "A group with two origin choices is read in the one the first line names.\n"
     "\n"
     "Reads:  only the command line: SYMBOL as one argument of at most 20\n"
-    "        characters (quote it; hall: and ops: may be longer), points as\n"
+    "        characters (quote it; Hall symbols and operator lists may be\n"
+    "        longer), points as\n"
     "        three comma-separated numbers (1/3 and 0.25 both work; a point\n"
     "        may begin with a minus sign)\n"
     "Writes: the listing on standard output; exit status 1 when the symbol\n"
-    "        cannot be interpreted or a point cannot be read\n"
+    "        cannot be interpreted or a point cannot be read (the other\n"
+    "        points are still answered)\n"
     "Asks:   nothing\n"
     "\n"
     "Examples:\n"
@@ -118,13 +122,6 @@ int main(int argc, char** argv) {
   if (symbol.size() > SpaceGroupInfo::kSymbolLength && !isMarkedNotation(symbol))
     stopRun("Space-group symbol longer than 20 characters", 1);
 
-  // Every point is read before anything is written, so a typing error costs no output.
-  std::vector<Vec3> points;
-  for (std::size_t a = 1; a < arguments.size(); ++a) {
-    Vec3 point{};
-    if (readPoint(arguments[a], point) != 0) stopRun("Not a point X,Y,Z: " + arguments[a], 1);
-    points.push_back(point);
-  }
 
   NotationReading reading;
   std::string error;
@@ -137,11 +134,19 @@ int main(int argc, char** argv) {
   const int status = interpretSpaceGroup(reading.symbol, info);
   writeSpaceGroupReport(kScreen, info);
   if (status != 0) stopRun("", 1);
-  for (Vec3 point : points) {
+  // A point that cannot be read is named in its place; the others are answered.
+  bool everyPointRead = true;
+  for (std::size_t a = 1; a < arguments.size(); ++a) {
+    Vec3 point{};
+    if (readPoint(arguments[a], point) != 0) {
+      unitTable().writeLine(kScreen, " *** Not a point X,Y,Z: " + arguments[a]);
+      everyPointRead = false;
+      continue;
+    }
     // Points given in a setting at another origin are moved to the symbol's.
     for (int i = 0; i < 3; ++i)
       point[i] -= static_cast<float>(reading.originShift[i]) / SymmetryOperation::kDenominator;
     showPoint(point, info);
   }
-  stopRun({});  // the output's final flush is checked there
+  stopRun({}, everyPointRead ? 0 : 1);  // the output's final flush is checked there
 }

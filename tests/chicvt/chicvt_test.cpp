@@ -35,9 +35,10 @@ TEST(ChiSequence, NamesOfTheSequence) {
       {"my_run_7.chi", "my_run_8.chi", 7, 8, 8, "my_run_8.chi"},    // the last "_" counts
       {"data/run_1/a_5.chi", "data/run_1/a_6.chi", 5, 6, 6, "data/run_1/a_6.chi"},
       {"x_5.chi", "x_2.chi", 5, 2, 6, "x_6.chi"},
-      {"x_1.chi", "x_1000.chi", 1, 0, 2, "x_2.chi"},                // four digits read as 0
-      {"x_.chi", "x_.chi", 0, 0, 1, "x_1.chi"},
-      {"x_0001.chi", "x_0003.chi", 0, 0, 1, "x_1.chi"},             // four digits set no width
+      {"x_1.chi", "x_1000.chi", 1, 1000, 2, "x_2.chi"},             // any number of digits
+      {"run_0001.xy", "run_0010.xy", 1, 10, 10, "run_0010.xy"},     // four digits: the width kept
+      {"s_000000000007.xy", "s_000000000009.xy", 7, 9, 8, "s_000000000008.xy"},
+      {"x_123456789.chi", "x_123456790.chi", 123456789, 123456790, 123456790, "x_123456790.chi"},
       {"x_2.data.gz", "x_4.data.gz", 2, 4, 3, "x_3.data.gz"},       // the whole suffix follows
   };
   for (const Case& c : cases) {
@@ -65,6 +66,12 @@ TEST(ChiSequence, NamesThatAreNotASequence) {
       {"scan_a1.chi", nullptr, 0, " ERROR - no data set number before the '.' in the file name scan_a1.chi"},
       // Letters after the "_" are no number, however many (five read as data set 0).
       {"scan_blank.xy", nullptr, 0, " ERROR - no data set number before the '.' in the file name scan_blank.xy"},
+      {"x_.chi", nullptr, 0, " ERROR - no data set number before the '.' in the file name x_.chi"},
+      // A number no sequence can count is refused, never read as 0.
+      {"run_1234567890.xy", nullptr, 0,
+       " ERROR - the data set number of run_1234567890.xy has more digits than a sequence can count"},
+      {"run_1.xy", "run_99999999999.xy", 2,
+       " ERROR - the data set number of run_99999999999.xy has more digits than a sequence can count"},
       {"x_1.chi", "y_3.chi", 1, " ERROR - first & last files not from sequence"},
       {"x_1.chi", "", 1, " ERROR - first & last files not from sequence"},
       {"x_1.chi", "x_3", 2, " ERROR - no '.' in the file name x_3"},
@@ -325,6 +332,11 @@ TEST(TwoColumnProfile, LayoutsOfOtherWriters) {
   };
   const Case cases[] = {
       {"# run 7\n# 2theta I\n10.00 5\n10.01 6.5\n", "run 7", 10.01f, 6.5f, -1.0f},
+      // Headers of column names, bare or as comments, and rules of "=" signs make no title.
+      {"2Theta Intensity\n10.00 5\n10.01 6.5\n", "pattern.xy", 10.01f, 6.5f, -1.0f},
+      {"# 2theta I sigma\n10.00 5 1\n10.01 6.5 2\n", "pattern.xy", 10.01f, 6.5f, 2.0f},
+      {"# ======\n#\n# LaB6, 25 C\n# ======\n#  2th_deg  I\n10.00 5\n10.01 6.5\n", "LaB6, 25 C", 10.01f, 6.5f,
+       -1.0f},
       {"\n  ! tab separated\n10.00\t5\n10.01\t\t6.5\n", "tab separated", 10.01f, 6.5f, -1.0f},
       {";\n; first comment with text\r\n10.00,5\r\n10.01 , 6.5\r\n", "first comment with text", 10.01f, 6.5f, -1.0f},
       {"10.00 5 1.5\n# a comment between\n\n10.01 6.5 2.5\n", "pattern.xy", 10.01f, 6.5f, 2.5f},
@@ -372,8 +384,11 @@ TEST(TwoColumnProfile, BadInputNamesTheLineAndWhatWasExpected) {
        "2-theta does not rise from line 2 to line 3 (12, then 12): line 2 writes a decimal comma, which reads as a "
        "separator; write numbers with a decimal point"},
       {"# t\n# nothing else\n", "no point (2-theta and intensity) after the comments, line 2"},
-      // Neither layout: a heading without a comment mark before the points.
-      {"2theta I\n10.0 5\n10.5 6\n11.0 7\n", headerError("bad point count in line 4, columns 1-4")},
+      // Neither layout: a heading without a comment mark that names no columns.
+      {"Profile 7\n10.0 5\n10.5 6\n11.0 7\n", headerError("bad point count in line 4, columns 1-4")},
+      // Column names after the first point are no header.
+      {"# t\n10.0 5\n2theta I\n", "bad point in line 3: expected 2-theta and intensity (and an uncertainty), "
+                                    "separated by blanks, TABs or a comma"},
       {"\n\nPoints\n", headerError("end of file in the header, line 4", 3)},
   };
   for (const Case& c : cases) {

@@ -230,7 +230,15 @@ TEST(Notation, NotationsAsUsersWriteThem) {
       {"R-3c:H", "R -3 c", " R-3c:H read as R -3 c (hexagonal axes)"},
       {"R-3c:R", "R -3 c R", " R-3c:R read as R -3 c R (rhombohedral axes)"},
       {"P4/nmm:2", "P 4/n m m", " P4/nmm:2 read as P 4/n m m (origin choice 2)"},
-      {"P 4/nmm", "P 4/nmm", ""},  // read right today: kept
+      // Read right today: kept, with the origin choice the interpreter takes named.
+      {"P 4/nmm", "P 4/nmm", " P 4/nmm read with origin choice 2 (129:1 gives origin choice 1)"},
+      {"F d -3 m", "F d -3 m", " F d -3 m read with origin choice 2 (227:1 gives origin choice 1)"},
+      // As typed: subscript marks, short cubic symbols without the bar, a bare operator list.
+      {"P2_1/c", "P 21/c", " P2_1/c read as P 21/c"},
+      {"P6_3/mmc", "P 63/m m c", " P6_3/mmc read as P 63/m m c"},
+      {"Fm3m", "F m -3 m", " Fm3m read as F m -3 m"},
+      {"Ia3d", "I a -3 d", " Ia3d read as I a -3 d"},
+      {"x,y,z;-x,-y,-z", "P -1", " x,y,z;-x,-y,-z read as P -1"},
       {"P422", "P 4 2 2", " P422 read as P 4 2 2"},
       {"P321", "P 3 2 1", " P321 read as P 3 2 1"},
       {"R32", "R 3 2", " R32 read as R 3 2 (hexagonal axes)"},

@@ -1,9 +1,12 @@
 // The import of an atom type's scattering records into an experiment.
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <string>
 
 #include "expwrite_test_files.hpp"
+#include "cryst/atomic_data.hpp"  // findAtomicDataFile
 #include "expwrite/atom_type_import.hpp"
 
 namespace {
@@ -33,25 +36,42 @@ TEST_F(AtomTypeImportTest, WritesTheRecordsIntoTheExperiment) {
   EXPECT_EQ(expStore().lastRecordNumber(11), 7);
 }
 
-TEST_F(AtomTypeImportTest, StopsWithoutTheInstallation) {
+// Without telk the build tree's copy is found; telk, when set, wins even
+// when its file is missing.
+TEST_F(AtomTypeImportTest, FindsTheDataFileWithoutTelkAndTelkWins) {
   openRecords(11, "X.EXP", {});
-  const struct {
-    const char* telk;  // null: unset
-    int exitStatus;
-    const char* message;
-  } cases[] = {
-      {nullptr, 1, "^STOP ERROR - Environment variable TELK is undefined statement executed\n$"},
-      {"   ", 1, "^STOP ERROR - Environment variable TELK is undefined statement executed\n$"},
-      {"/nonexistent", 2, "/nonexistent/data/atmdata.dat cannot be opened"},
-  };
-  for (const auto& c : cases) {
-    if (c.telk) setenv("telk", c.telk, 1);
+  for (const char* blankOrUnset : {static_cast<const char*>(nullptr), "   "}) {
+    if (blankOrUnset) setenv("telk", blankOrUnset, 1);
     else unsetenv("telk");
-    int status = 0;
+    int status = -1;
     std::string sizeData;
-    EXPECT_EXIT(importAtomTypeData(11, "FE", status, sizeData), ::testing::ExitedWithCode(c.exitStatus), c.message)
-        << (c.telk ? c.telk : "unset");
+    importAtomTypeData(11, "FE", status, sizeData);
+    EXPECT_EQ(status, 0) << (blankOrUnset ? "blank" : "unset");
   }
+  setenv("telk", "/nonexistent", 1);
+  int status = 0;
+  std::string sizeData;
+  EXPECT_EXIT(importAtomTypeData(11, "FE", status, sizeData), ::testing::ExitedWithCode(2),
+              "/nonexistent/data/atmdata.dat cannot be opened");
+}
+
+TEST(AtomicDataFile, FoundNowhereNamesTelkAndEveryPathTried) {
+  const char* const set = std::getenv("telk");
+  const std::string before = set ? set : "";
+  unsetenv("telk");
+  std::string path, message;
+  EXPECT_EQ(findAtomicDataFile({"/nonexistent/build", "/nonexistent/share/telk"}, path, message), 1);
+  EXPECT_EQ(message,
+            "ERROR - the atomic data file is not found: the environment variable telk (lower case) is not set to the "
+            "directory holding data/atmdata.dat, and none of /nonexistent/build/data/atmdata.dat, "
+            "/nonexistent/share/telk/data/atmdata.dat can be read");
+  EXPECT_EQ(findAtomicDataFile({"/nonexistent/build", TELK_TEST_DATA "/expmaint/telk"}, path, message), 0);
+  EXPECT_EQ(path, TELK_TEST_DATA "/expmaint/telk/data/atmdata.dat");
+  setenv("telk", "/elsewhere", 1);
+  EXPECT_EQ(findAtomicDataFile({TELK_TEST_DATA "/expmaint/telk"}, path, message), 0);
+  EXPECT_EQ(path, "/elsewhere/data/atmdata.dat");
+  if (set) setenv("telk", before.c_str(), 1);
+  else unsetenv("telk");
 }
 
 }  // namespace

@@ -349,17 +349,16 @@ TEST_F(UpgradeTest, FailureLeavesTheFileAsItWas) {
   EXPECT_FALSE(unitTable().isOpen(11));
   expectUnchanged();
 
-  // The run stops inside a step (no installation named): the working copy is
-  // removed as the process ends.
-  unsetenv("telk");
+  // The run stops inside a step (telk names a directory without the atomic
+  // data file): the working copy is removed as the process ends.
+  setenv("telk", "/nonexistent", 1);
   openRecords(11, "OLD.EXP", old);
   EXPECT_EXIT(
       {
         dup2(2, 1);
         UpgradeExperimentFile("OLD.EXP", 11, 0);
       },
-      ::testing::ExitedWithCode(1),
-      "^STOP ERROR - Environment variable TELK is undefined statement executed\n" + unchangedPattern + "$");
+      ::testing::ExitedWithCode(2), "/nonexistent/data/atmdata.dat cannot be opened(.|\n)*" + unchangedPattern + "$");
   expStore().close(11);
   expectUnchanged();
 
