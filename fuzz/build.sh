@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with libFuzzer (clang) into build-fuzz/: the record
 # store (expstore_fuzz) and the publication-file reader of BONDAG
-# (publication_fuzz); given a number of seconds, runs each that long on a
+# (publication_fuzz), and the reflection statistics of RFLSUM
+# (reflection_fuzz); given a number of seconds, runs each that long on a
 # scratch corpus. Without clang the same targets run over generated corpora as
 # the ctests expstore_fuzz_corpus and publication_fuzz_corpus.
 set -euo pipefail
@@ -13,7 +14,9 @@ clang++ "${flags[@]}" "$top/fuzz/expstore_fuzz.cpp" "$top"/lib/expfile/*.cpp "$t
   -o "$out/expstore_fuzz"
 clang++ "${flags[@]}" "$top/fuzz/publication_fuzz.cpp" "$top/programs/bondag/publication_file.cpp" \
   "$top"/lib/terminal/*.cpp -o "$out/publication_fuzz"
-echo "built $out/expstore_fuzz and $out/publication_fuzz"
+clang++ "${flags[@]}" "$top/fuzz/reflection_fuzz.cpp" "$top"/programs/rflsum/{reflection_statistics,histogram_status,reflection_summary,space_group_absences,space_group_table,phase_symmetry}.cpp \
+  "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp -o "$out/reflection_fuzz"
+echo "built $out/expstore_fuzz, $out/publication_fuzz and $out/reflection_fuzz"
 if [[ -n "${1:-}" ]]; then
   for target in expstore_fuzz publication_fuzz; do
     corpus=$(mktemp -d)

@@ -10,7 +10,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$top/build-fuzz
 mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" -I"$top/programs" -I"$top/fuzz")
-clang++ "${flags[@]}" -DTELK_SOURCE_DIR="\"$top\"" "$top/fuzz/upgrade_fuzz.cpp" "$top"/lib/expwrite/*.cpp \
+source "$top/fuzz/cif_units.sh"
+mapfile -t objects < <(compile_cif_units "$top" "$out")
+mapfile -t expwrite < <(expwrite_units "$top")
+clang++ "${flags[@]}" -DTELK_SOURCE_DIR="\"$top\"" "$top/fuzz/upgrade_fuzz.cpp" "${expwrite[@]}" "${objects[@]}" \
   "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp -o "$out/upgrade_fuzz"
 bondag_sources=()
 for source in "$top"/programs/bondag/*.cpp; do

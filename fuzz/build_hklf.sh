@@ -8,12 +8,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$top/build-fuzz
 mkdir -p "$out"
-# gemmi 0.5's CIF document holds vectors of a type it completes later, which
-# clang's C++20 library refuses: that unit is compiled as C++17.
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I"$top/lib" \
-  -c "$top"/lib/expwrite/refln_cif_reader.cpp -o "$out/refln_cif_reader.o"
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -I"$top/lib" \
-  -c "$top"/lib/expwrite/mtz_reader.cpp -o "$out/mtz_reader.o"
+source "$top/fuzz/cif_units.sh"
+mapfile -t objects < <(compile_cif_units "$top" "$out")
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I"$top/lib" \
   "$top/fuzz/hklf_fuzz.cpp" "$top"/lib/expwrite/hklf_reader.cpp "$out/refln_cif_reader.o" "$out/mtz_reader.o" \
   "$top"/lib/expwrite/xds_reader.cpp "$top"/lib/expwrite/reflection_formats.cpp \

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "cryst/atom_types.hpp"     // findElement, elementSymbol, atomicNumberOf
@@ -24,11 +25,12 @@
 #include "expwrite/atom_type_import.hpp"
 #include "expwrite/cif_space_group.hpp"
 #include "expwrite/experiment_files.hpp"  // holdScratchFile, writeWholeFile
-#include "expwrite/experiment_write_open.hpp"  // OPNEXP
+#include "expwrite/experiment_write_open.hpp"  // CreateNewExperimentFile
 #include "phase/covariance_file.hpp"  // the term layouts: kTermKeyBase, termKeysFit (header only)
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, fmtE, padRight
 #include "terminal/listing.hpp"         // CurrentDateTime
 #include "terminal/run_stop.hpp"
+#include "terminal/signal_cleanup.hpp"  // EndingSignalsBlocked
 #include "terminal/unit_table.hpp"
 
 namespace {
@@ -160,6 +162,81 @@ std::string parameterName(int phase, int n, bool compact, int axis) {
                  : std::to_string(phase % 10) + fmtI(n, 3) + item + "   ";
 }
 
+// The columns of the experiment's records (Fortran F edit descriptors): the
+// cell, and an atom's in the two-record and the compact layout.
+constexpr int kCellWidth = 10, kCellLengthDecimals = 5, kCellAngleDecimals = 4;
+constexpr int kCoordinateWidth = 10, kCoordinateDecimals = 6, kFractionWidth = 10, kFractionDecimals = 6;
+constexpr int kUWidth = 10, kUDecimals = 5;
+constexpr int kCompactFractionWidth = 6, kCompactFractionDecimals = 4;
+constexpr int kCompactCoordinateWidth = 8, kCompactCoordinateDecimals = 5;
+constexpr int kCompactUWidth = 6, kCompactUDecimals = 4;
+constexpr const char* kCellItems[6] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                                       "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+
+bool fitsColumn(double value, int width, int decimals) {
+  return fmtF(value, width, decimals).find('*') == std::string::npos;
+}
+
+std::string valueWontFit(double value, int width, int decimals) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return std::string(text) + " does not fit its column of the experiment (F" + std::to_string(width) + "." +
+         std::to_string(decimals) + "): nothing is imported";
+}
+
+// The first of the atom's values that its record's column cannot hold, as
+// "<CIF item> <what>", or empty.
+std::string overflowingColumn(const ImportedAtom& atom, bool compact) {
+  struct Column {
+    double value;
+    int width, decimals;
+    std::string item;
+  };
+  std::vector<Column> columns;
+  const int coordinateWidth = compact ? kCompactCoordinateWidth : kCoordinateWidth;
+  const int coordinateDecimals = compact ? kCompactCoordinateDecimals : kCoordinateDecimals;
+  for (int i = 0; i < 3; ++i)
+    columns.push_back({atom.xyz[std::size_t(i)], coordinateWidth, coordinateDecimals,
+                       std::string("_atom_site_fract_") + char('x' + i)});
+  columns.push_back({atom.occupancy, compact ? kCompactFractionWidth : kFractionWidth,
+                     compact ? kCompactFractionDecimals : kFractionDecimals, "_atom_site_occupancy"});
+  static const char* const kAniso[6] = {"11", "22", "33", "12", "13", "23"};
+  if (atom.anisotropic)
+    for (int m = 0; m < 6; ++m)
+      columns.push_back({atom.u[std::size_t(m)], kUWidth, kUDecimals, std::string("_atom_site_aniso_U_") + kAniso[m]});
+  else
+    columns.push_back({atom.u[0], compact ? kCompactUWidth : kUWidth, compact ? kCompactUDecimals : kUDecimals,
+                       "_atom_site_U_iso_or_equiv"});
+  for (const Column& column : columns)
+    if (!fitsColumn(column.value, column.width, column.decimals))
+      return column.item + " " + valueWontFit(column.value, column.width, column.decimals);
+  return {};
+}
+
+// U_equiv, a third of the trace of the displacement tensor in Cartesian axes,
+// from the CIF's U11 U22 U33 U12 U13 U23 (on the reciprocal axes) and the
+// cell: (1/3) sum_ij U^ij a*_i a*_j (a_i . a_j).
+double equivalentU(const std::array<CifNumber, 6>& u, const std::array<double, 6>& cell) {
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(cell[3] * kDegree), cb = std::cos(cell[4] * kDegree), cg = std::cos(cell[5] * kDegree);
+  const double g[3][3] = {{cell[0] * cell[0], cell[0] * cell[1] * cg, cell[0] * cell[2] * cb},
+                          {cell[0] * cell[1] * cg, cell[1] * cell[1], cell[1] * cell[2] * ca},
+                          {cell[0] * cell[2] * cb, cell[1] * cell[2] * ca, cell[2] * cell[2]}};
+  // The diagonal of the inverse metric: the reciprocal lengths squared.
+  const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                     g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) + g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+  const double reciprocal[3] = {std::sqrt((g[1][1] * g[2][2] - g[1][2] * g[2][1]) / det),
+                                std::sqrt((g[0][0] * g[2][2] - g[0][2] * g[2][0]) / det),
+                                std::sqrt((g[0][0] * g[1][1] - g[0][1] * g[1][0]) / det)};
+  const double tensor[3][3] = {{u[0].value, u[3].value, u[4].value},
+                               {u[3].value, u[1].value, u[5].value},
+                               {u[4].value, u[5].value, u[2].value}};
+  double sum = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += tensor[i][j] * reciprocal[i] * reciprocal[j] * g[i][j];
+  return sum / 3.0;
+}
+
 class Planner {
  public:
   Planner(const std::string& cifName, ImportPlan& plan, std::string& fault)
@@ -283,10 +360,16 @@ int Planner::atom(const CifStructure& structure, const CifAtomSite& site, int n,
   for (int i = 0; i < 3; ++i) atom.xyz[std::size_t(i)] = site.xyz[std::size_t(i)].value;
   atom.occupancy = site.occupancy.value;
   atom.anisotropic = site.anisotropic && !phase.compact;
-  if (atom.anisotropic)
+  if (atom.anisotropic) {
     for (int m = 0; m < 6; ++m) atom.u[std::size_t(m)] = site.u[std::size_t(m)].value;
-  else
-    atom.u[0] = site.uIso.value;  // U_equiv for an anisotropic atom in the compact layout
+  } else if (site.hasUIso) {
+    atom.u[0] = site.uIso.value;
+  } else if (site.anisotropic) {
+    atom.u[0] = equivalentU(site.u, phase.cell);  // the compact layout holds one U
+  } else {
+    ++phase.withoutU;
+    if (phase.firstWithoutU.empty()) phase.firstWithoutU = site.label;
+  }
   // The covariance file holds the variances in single precision.
   for (int i = 0; i < 3; ++i) {
     const CifNumber& value = site.xyz[std::size_t(i)];
@@ -295,6 +378,8 @@ int Planner::atom(const CifStructure& structure, const CifAtomSite& site, int n,
       return fail(structure, std::string("_atom_site_fract_") + char('x' + i),
                   "the s.u. of atom " + site.label + " is beyond what single precision holds");
   }
+  if (const std::string overflow = overflowingColumn(atom, phase.compact); !overflow.empty())
+    return fail(structure, overflow.substr(0, overflow.find(' ')), "atom " + site.label + ": " + overflow.substr(overflow.find(' ') + 1));
   Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
   atom.multiplicity = siteSymmetry(point, group).multiplicity;
   if (siteExtras(structure, site, atom)) return 1;
@@ -318,11 +403,19 @@ int Planner::phase(const CifStructure& structure) {
       cell += (i == 0 ? "" : i == 3 ? "; " : ", ") + trimmed(fmtF(phase.cell[std::size_t(i)], 14, i < 3 ? 4 : 3));
     return fail(structure, "_cell_length_a", "the cell (" + cell + ") cannot exist: its metric is not positive definite");
   }
+  for (int i = 0; i < 6; ++i) {
+    const int decimals = i < 3 ? kCellLengthDecimals : kCellAngleDecimals;
+    for (const double value : {phase.cell[std::size_t(i)], phase.cellSu[std::size_t(i)]})
+      if (!fitsColumn(value, kCellWidth, decimals))
+        return fail(structure, kCellItems[i], valueWontFit(value, kCellWidth, decimals));
+  }
   std::string why;
   if (cifSpaceGroupSymbol(structure, phase.symbol, why) != 0) {
     fault_ = "file " + cifName_ + ", " + why;
     return 1;
   }
+  if (const std::string warning = cifNameDisagreement(structure, phase.symbol); !warning.empty())
+    plan_.notes.push_back(warning);
   SpaceGroupInfo group;
   interpretSpaceGroup(phase.symbol, group);
   const int count = static_cast<int>(structure.atoms.size());
@@ -333,6 +426,10 @@ int Planner::phase(const CifStructure& structure) {
   freeCoordinates_ = 0;
   for (int n = 1; n <= count; ++n)
     if (atom(structure, structure.atoms[std::size_t(n - 1)], n, phase, group)) return 1;
+  if (phase.withoutU > 0)
+    plan_.notes.push_back(" *** WARNING - block " + structure.block + ": " + std::to_string(phase.withoutU) +
+                          (phase.withoutU == 1 ? " atom has" : " atoms have") +
+                          " neither U_iso nor anisotropic U (first " + phase.firstWithoutU + "): U = 0 is stored");
   bool anyRider = false;
   for (const ImportedAtom& atom : phase.atoms) anyRider = anyRider || atom.riding;
   phase.allFixedBySite = freeCoordinates_ == 0 && !anyRider && group.operatorCount > 0;
@@ -753,18 +850,46 @@ std::string baseName(const std::string& path) {
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// Puts a finished scratch file in its place without replacing a file that
-// appeared meanwhile. 0: done; otherwise the errno.
-int putInPlace(const std::string& scratch, const std::string& final) {
-  if (link(scratch.c_str(), final.c_str()) != 0) {
-    // Without hard links: a rename (final was checked to be absent).
-    if (errno == EEXIST) return EEXIST;
-    if (exists(final)) return EEXIST;
-    if (std::rename(scratch.c_str(), final.c_str()) != 0) return errno;
-    return 0;
+// The experiment's records on the new file open on unit.
+void writeExperiment(int unit, const ImportPlan& plan, const ImportCutoffs& cutoffs, const std::string& cifPath,
+                     const std::string& dataFile) {
+  const std::string title = "Imported from " + baseName(cifPath);
+  WRITEXP(unit, "      DESCR ", "  " + title.substr(0, 66));
+  WRITEXP(unit, "    HSTRY  1", (" EXPMAINT " + CurrentDateTime() + " import-cif " + baseName(cifPath)).substr(0, 68));
+  std::string phaseList;
+  for (int p = 1; p <= kMaxImportedPhases; ++p) {
+    const bool present = p <= static_cast<int>(plan.phases.size());
+    phaseList += fmtI(present ? (plan.phases[std::size_t(p - 1)].compact ? kCompactPhaseType : 1) : 0, 5);
   }
-  unlink(scratch.c_str());
-  return 0;
+  WRITEXP(unit, " EXPR NPHAS ", phaseList);
+  WRITEXP(unit, " EXPR  NHST ", fmtI(0, 5));
+  WRITEXP(unit, " EXPR  NATYP", fmtI(static_cast<long long>(plan.typeNames.size()), 5));
+  const TypeRadii radii = importRadii(plan, dataFile);
+  for (std::size_t t = 0; t < plan.typeNames.size(); ++t) {
+    const std::string number = fmtI(static_cast<long long>(t + 1), 2);
+    WRITEXP(unit, " EXPR ATYP" + number,
+            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radii.bond[t], 10, 5) + fmtF(radii.angle[t], 10, 5));
+    WRITEXP(unit, std::string(kContactRadiusKeyPrefix) + number, fmtF(radii.contact[t], 10, 5));
+    int typeStatus = 0;
+    std::string sizeData;
+    importAtomTypeData(unit, plan.typeNames[t], typeStatus, sizeData);
+    if (typeStatus != 0)
+      say(" Atom type " + plan.typeNames[t] + " has no scattering data in " + dataFile +
+          ": imported without its scattering records");
+  }
+  if (!plan.covariance.names.empty()) {
+    // The run record carries the covariance file's cycle, so that the file
+    // is current; the control record holds no item (nothing was refined).
+    WRITEXP(unit, "  LSQR  RUN ",
+            padRight("0 times: s.u.s imported from a CIF", 43) + fmtI(kCycle, 4) + "  " + fmtE(kRunValue, 15, 6));
+    WRITEXP(unit, "  LSQR CDAT1", "");
+  }
+  for (std::size_t p = 0; p < plan.phases.size(); ++p) {
+    const int number = static_cast<int>(p + 1);
+    WRITEXP(unit, "  BDAG CDAT" + std::to_string(number), controlRecord(cutoffs));
+    writePhase(unit, number, plan.phases[p]);
+  }
+  WRITEXP(unit, kEndKey, "  Last EXP file record");
 }
 
 void writeListing(const ImportPlan& plan, const std::string& cmtName) {
@@ -804,18 +929,15 @@ void writeListing(const ImportPlan& plan, const std::string& cmtName) {
 
 int importCif(const std::string& experimentName, const std::string& cifPath, const ImportCutoffs& cutoffs) {
   const std::string expName = experimentName + ".EXP", cmtName = experimentName + ".CMT";
-  const std::string expScratch = experimentName + ".NEW", cmtScratch = experimentName + ".CMT.NEW";
+  // Held to the end, as every job that writes an experiment holds it: a
+  // second import of the same name waits, then finds the experiment made.
+  const DirectoryLock lock(expName);
   for (const std::string& path : {expName, cmtName}) {
     if (!exists(path)) continue;
     say(" Experiment - " + expName + (path == expName ? " - exists already" : " - would take the existing " + path) +
         ": nothing is imported");
     return 1;
   }
-  for (const std::string& path : {expScratch, cmtScratch})
-    if (exists(path)) {
-      say(" " + path + " is in the way (left by an earlier run?): nothing is imported");
-      return 1;
-    }
   CifReading reading;
   std::string fault;
   if (readCifFile(cifPath, reading, fault) != 0) {
@@ -840,79 +962,56 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
   say(" Import of " + cifPath);
   for (const std::string& note : plan.notes) say(note);
 
+  const std::string expScratch = runScratchName(expName), cmtScratch = runScratchName(cmtName);
   const std::string notMade = " *** The import was not completed: no " + expName + " is made";
   const bool withCovariance = !plan.covariance.names.empty();
+  auto fail = [&](const std::string& why) {
+    say(" *** " + why);
+    for (const std::string& path : {expScratch, cmtScratch, cmtName}) discardScratchFile(path);
+    return 1;
+  };
+  if (withCovariance)
+    if (const int error = createScratchFile(cmtScratch, covarianceFileBytes(plan.covariance), 0666, notMade);
+        error != 0)
+      return fail(cmtScratch + " cannot be written: " + std::strerror(error));
+  int unit = 0;
+  FindFreeUnit(unit);
+  holdScratchFile(expScratch, notMade);
+  if (const int error = CreateNewExperimentFile(expScratch, unit); error != 0) {
+    if (error == EEXIST) releaseScratchFile(expScratch);  // not made by this run
+    return fail(expScratch + " cannot be created: " + std::strerror(error));
+  }
+  writeExperiment(unit, plan, cutoffs, cifPath, dataFile);
+  expStore().close(unit, "KEEP");
+  if (const int error = syncFile(expScratch); error != 0)
+    return fail(expScratch + " cannot be written: " + std::strerror(error));
+
+  // The covariance file takes its name first, and is on the disk before the
+  // experiment that relies on it appears; should the run end before the
+  // experiment is in place, it is removed again.
   if (withCovariance) {
-    holdScratchFile(cmtScratch, notMade);
-    if (const int error = writeWholeFile(cmtScratch, covarianceFileBytes(plan.covariance)); error != 0) {
-      say(" *** " + cmtScratch + " cannot be written: " + std::strerror(error));
-      discardScratchFile(cmtScratch);
-      return 1;
+    int error = 0;
+    {
+      const EndingSignalsBlocked blocked;
+      if ((error = linkIntoPlace(cmtScratch, cmtName)) == 0) {
+        holdScratchFile(cmtName, notMade);
+        releaseScratchFile(cmtScratch);
+      }
+    }
+    if (error == 0) error = syncDirectoryOf(cmtName);
+    if (error != 0) return fail(cmtName + " cannot be put in place: " + std::strerror(error));
+  }
+  int error = 0;
+  {
+    const EndingSignalsBlocked blocked;
+    if ((error = linkIntoPlace(expScratch, expName)) == 0) {
+      releaseScratchFile(expScratch);
+      releaseScratchFile(cmtName);
     }
   }
-  int unit = 0, status = 0;
-  holdScratchFile(expScratch, notMade);
-  OPNEXP("NEW", expScratch, unit, status);
-  if (status != 0) {
-    say(" *** " + expScratch + " cannot be created: " + std::strerror(status));
-    discardScratchFile(expScratch);
-    if (withCovariance) discardScratchFile(cmtScratch);
-    return 1;
-  }
-  const std::string title = "Imported from " + baseName(cifPath);
-  WRITEXP(unit, "      DESCR ", "  " + title.substr(0, 66));
-  WRITEXP(unit, "    HSTRY  1", (" EXPMAINT " + CurrentDateTime() + " import-cif " + baseName(cifPath)).substr(0, 68));
-  std::string phaseList;
-  for (int p = 1; p <= kMaxImportedPhases; ++p) {
-    const bool present = p <= static_cast<int>(plan.phases.size());
-    phaseList += fmtI(present ? (plan.phases[std::size_t(p - 1)].compact ? kCompactPhaseType : 1) : 0, 5);
-  }
-  WRITEXP(unit, " EXPR NPHAS ", phaseList);
-  WRITEXP(unit, " EXPR  NHST ", fmtI(0, 5));
-  WRITEXP(unit, " EXPR  NATYP", fmtI(static_cast<long long>(plan.typeNames.size()), 5));
-  const TypeRadii radii = importRadii(plan, dataFile);
-  for (std::size_t t = 0; t < plan.typeNames.size(); ++t) {
-    const std::string number = fmtI(static_cast<long long>(t + 1), 2);
-    WRITEXP(unit, " EXPR ATYP" + number,
-            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radii.bond[t], 10, 5) + fmtF(radii.angle[t], 10, 5));
-    WRITEXP(unit, std::string(kContactRadiusKeyPrefix) + number, fmtF(radii.contact[t], 10, 5));
-    int typeStatus = 0;
-    std::string sizeData;
-    importAtomTypeData(unit, plan.typeNames[t], typeStatus, sizeData);
-    if (typeStatus != 0)
-      say(" Atom type " + plan.typeNames[t] + " has no scattering data in " + dataFile +
-          ": imported without its scattering records");
-  }
-  if (withCovariance) {
-    // The run record carries the covariance file's cycle, so that the file
-    // is current; the control record holds no item (nothing was refined).
-    WRITEXP(unit, "  LSQR  RUN ",
-            padRight("0 times: s.u.s imported from a CIF", 43) + fmtI(kCycle, 4) + "  " + fmtE(kRunValue, 15, 6));
-    WRITEXP(unit, "  LSQR CDAT1", "");
-  }
-  for (std::size_t p = 0; p < plan.phases.size(); ++p) {
-    const int number = static_cast<int>(p + 1);
-    WRITEXP(unit, "  BDAG CDAT" + std::to_string(number), controlRecord(cutoffs));
-    writePhase(unit, number, plan.phases[p]);
-  }
-  WRITEXP(unit, kEndKey, "  Last EXP file record");
-  expStore().close(unit, "KEEP");
-  if (const int error = syncFile(expScratch); error != 0) {
-    say(" *** " + expScratch + " cannot be written: " + std::strerror(error));
-    stopRun(" Run terminated in EXPMAINT", 1);
-  }
-
-  int error = putInPlace(expScratch, expName);
-  if (error == 0 && withCovariance) {
-    error = putInPlace(cmtScratch, cmtName);
-    if (error != 0) unlink(expName.c_str());
-  }
-  if (error != 0) {
-    say(" *** " + expName + " cannot be put in place: " + std::strerror(error));
-    stopRun(" Run terminated in EXPMAINT", 1);
-  }
-  releaseScratchFile(expScratch);
-  if (withCovariance) releaseScratchFile(cmtScratch);
+  if (error != 0) return fail(expName + " cannot be put in place: " + std::strerror(error));
+  if (const int flushError = syncDirectoryOf(expName); flushError != 0)
+    stopUnflushed(expName, "", flushError, " Run terminated in EXPMAINT");
   writeListing(plan, cmtName);
   return 0;
 }

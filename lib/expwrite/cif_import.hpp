@@ -47,6 +47,8 @@ struct ImportedPhase {
   int coordinatesWithSu = 0;  // parameters of this phase
   int tiedBySite = 0;         // coordinates sharing a variable with another
   int fixedBySite = 0;        // coordinates with a printed s.u. that the site symmetry fixes
+  int withoutU = 0;           // atoms given no U at all (stored as 0)
+  std::string firstWithoutU;  // the label of the first of them
   int riders = 0;             // riding hydrogens given their parent's coordinate variables
   int disordered = 0;         // atoms in a non-zero disorder group
   // Every coordinate of every atom is fixed by its site symmetry: the
@@ -110,8 +112,11 @@ void planRidingHydrogens(const CifReading& reading, ImportPlan& plan,
 int suiteTypeName(const std::string& symbol, const std::string& label, std::string& typeName, std::string& fault);
 
 // The whole import: reads the CIF, plans, and writes NAME.EXP (and NAME.CMT
-// when a coordinate has an s.u.) under scratch names, renamed when complete.
-// Refuses, naming it, when NAME.EXP or NAME.CMT exists. Messages and the
-// import's listing go to standard output. 0: done; 1: refused or failed, and
-// no file is left.
+// when a coordinate has an s.u.) under scratch names unique to the run, made
+// exclusively, under the directory's lock (a second import of the name waits,
+// then is refused). NAME.CMT takes its name before NAME.EXP, so that an
+// experiment never stands without the covariance file it relies on; a signal
+// that ends the run before NAME.EXP is in place removes both. Refuses, naming
+// it, when NAME.EXP or NAME.CMT exists. Messages and the import's listing go
+// to standard output. 0: done; 1: refused or failed, and no file is left.
 int importCif(const std::string& experimentName, const std::string& cifPath, const ImportCutoffs& cutoffs);

@@ -118,6 +118,11 @@ void BlockReader::readSymmetry(CifStructure& structure) {
     structure.operatorItem = operators.tag;
     for (std::size_t row = 0; row < operators.length(); ++row) structure.operators.push_back(operators.value(row));
   }
+  const ColumnRef other = findColumn(block_, {"_symmetry_equiv|pos_as_xyz"});
+  if (operators && other && other.tag != operators.tag) {
+    structure.otherOperatorItem = other.tag;
+    for (std::size_t row = 0; row < other.length(); ++row) structure.otherOperators.push_back(other.value(row));
+  }
   auto hint = [&](std::initializer_list<std::string_view> tags) {
     const ColumnRef column = findColumn(block_, tags);
     if (!column || column.length() != 1) return std::string();
@@ -209,6 +214,7 @@ int BlockReader::readAtoms(CifStructure& structure, std::string& fault) {
         placeholderU.push_back(row);
       } else {
         if (number(iso, row, atom.label, atom.uIso, fault)) return 2;
+        atom.hasUIso = true;
         if (!uIso) {
           atom.uIso.value /= kEightPiSquared;
           atom.uIso.su /= kEightPiSquared;

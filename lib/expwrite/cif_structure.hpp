@@ -18,6 +18,7 @@ struct CifAtomSite {
   CifNumber occupancy{1.0, 0.0, false};
   bool anisotropic = false;  // six U from the aniso loop
   CifNumber uIso;            // U (B converted); 0 when the CIF gives none
+  bool hasUIso = false;      // the CIF gives a number for it
   std::array<CifNumber, 6> u;  // U11 U22 U33 U12 U13 U23 (B converted)
   // Disorder: _atom_site_disorder_assembly (empty for "." or "?") and
   // _atom_site_disorder_group (0 for "." or "?").
@@ -34,6 +35,10 @@ struct CifStructure {
   std::array<CifNumber, 6> cell;    // a b c alpha beta gamma
   std::vector<std::string> operators;  // the operator list as written
   std::string operatorItem;         // the tag it came from
+  // A second operator list under the other tag, when the block has both
+  // (empty otherwise): the two must agree.
+  std::vector<std::string> otherOperators;
+  std::string otherOperatorItem;
   std::string nameHM, nameHall;     // hints: empty when absent
   std::vector<CifAtomSite> atoms;   // in CIF order
 };

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/atomic_file.hpp"     // runTemporaryPath, removeStaleTemporaries
 #include "terminal/run_stop.hpp"
 #include "terminal/signal_cleanup.hpp"  // removeOnSignal
 #include "terminal/unit_table.hpp"
@@ -76,6 +77,11 @@ class ScratchFiles {
     static const bool registered = std::atexit(removeUnfinished) == 0;
     (void)registered;
     held_.push_back({path, note, removeOnSignal(path)});
+  }
+  bool holds(const std::string& path) const {
+    for (const Held& file : held_)
+      if (file.path == path) return true;
+    return false;
   }
   void release(const std::string& path) {
     for (std::size_t i = 0; i < held_.size(); ++i)
@@ -184,23 +190,39 @@ std::string noBackupNumberLine(std::string_view experimentName) {
 }
 
 Replacement replaceKeepingBackup(const std::string& fileName, const std::string& replacement,
-                                 const std::string& backupName) {
+                                 const std::string& backupName, const std::vector<std::string>& releasedAtRename) {
   Replacement outcome;
   if ((outcome.error = syncFile(replacement)) != 0) return outcome;
-  if (fileSystemCalls().link(fileName.c_str(), backupName.c_str()) != 0) {
-    // No hard links here (or none allowed): a copy serves as the backup.
-    if (errno == EEXIST || exists(backupName)) {
-      outcome.error = EEXIST;
+  {
+    // A run ended after the link removes the backup, which would otherwise
+    // lie beside an unchanged experiment.
+    const EndingSignalsBlocked blocked;
+    if (fileSystemCalls().link(fileName.c_str(), backupName.c_str()) == 0) holdScratchFile(backupName, "");
+    else if (errno == EEXIST || exists(backupName)) outcome.error = EEXIST;
+  }
+  if (outcome.error != 0) return outcome;
+  // No hard links here (or none allowed): a copy serves as the backup.
+  if (!holdsScratchFile(backupName)) {
+    holdScratchFile(backupName, "");
+    if ((outcome.error = copyToBackup(fileName, backupName)) != 0) {
+      if (outcome.error == EEXIST) releaseScratchFile(backupName);  // not ours
+      else discardScratchFile(backupName);
       return outcome;
     }
-    if ((outcome.error = copyToBackup(fileName, backupName)) != 0) return outcome;
   }
   // The backup is on the disk before the old file's name moves on.
-  if ((outcome.error = syncDirectoryOf(backupName)) == 0 &&
-      fileSystemCalls().rename(replacement.c_str(), fileName.c_str()) != 0)
-    outcome.error = errno;
+  if ((outcome.error = syncDirectoryOf(backupName)) == 0) {
+    const EndingSignalsBlocked blocked;
+    if (fileSystemCalls().rename(replacement.c_str(), fileName.c_str()) != 0) {
+      outcome.error = errno;
+    } else {
+      releaseScratchFile(backupName);
+      releaseScratchFile(replacement);
+      for (const std::string& path : releasedAtRename) releaseScratchFile(path);
+    }
+  }
   if (outcome.error != 0) {
-    unlink(backupName.c_str());
+    discardScratchFile(backupName);
     return outcome;
   }
   outcome.flushError = syncDirectoryOf(fileName);
@@ -244,6 +266,37 @@ void holdScratchFile(const std::string& path, const std::string& note) { scratch
 void releaseScratchFile(const std::string& path) { scratchFiles().release(path); }
 
 void discardScratchFile(const std::string& path) {
+  if (!scratchFiles().holds(path)) return;
   std::remove(path.c_str());
   releaseScratchFile(path);
+}
+
+bool holdsScratchFile(const std::string& path) { return scratchFiles().holds(path); }
+
+std::string runScratchName(const std::string& finalPath) {
+  removeStaleTemporaries(finalPath);
+  const std::string name = runTemporaryPath(finalPath);
+  // This run has made no such file yet, and no live process has its process
+  // id: one under its name was left by an ended run that had the same id.
+  if (!holdsScratchFile(name)) unlink(name.c_str());
+  return name;
+}
+
+int createScratchFile(const std::string& path, std::string_view bytes, mode_t mode, const std::string& note) {
+  holdScratchFile(path, note);
+  const int error = writeAndFlush(path, bytes, mode, O_EXCL);
+  // writeAndFlush removes what it made; a file that was there is not ours.
+  if (error != 0) releaseScratchFile(path);
+  return error;
+}
+
+int linkIntoPlace(const std::string& scratch, const std::string& finalPath) {
+  if (link(scratch.c_str(), finalPath.c_str()) == 0) {
+    unlink(scratch.c_str());
+    return 0;
+  }
+  if (errno == EEXIST || exists(finalPath)) return EEXIST;
+  // Without hard links: a rename (finalPath is absent, and the directory lock
+  // keeps another import from making it meanwhile).
+  return std::rename(scratch.c_str(), finalPath.c_str()) == 0 ? 0 : errno;
 }

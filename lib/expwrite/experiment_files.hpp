@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 // The file-system calls by which a finished file is flushed to the disk and
 // takes the experiment's place. A test replaces them to make one step fail, or
@@ -68,8 +69,15 @@ struct Replacement {
   // file is in place, but a power loss may undo that); 0 when flushed.
   int flushError = 0;
 };
+// The backup is held as a file under construction (removed should the run end)
+// until the rename; so are the files of releasedAtRename, files the new
+// experiment names, which are released in the same step as the rename, with
+// the signals that end a run held back: a signal can end the run before the
+// rename, and then removes them, or after, and then leaves them to the
+// experiment that names them.
 Replacement replaceKeepingBackup(const std::string& fileName, const std::string& replacement,
-                                 const std::string& backupName);
+                                 const std::string& backupName,
+                                 const std::vector<std::string>& releasedAtRename = {});
 
 // The same without a backup: the replacement flushed, renamed over fileName,
 // the directory flushed.
@@ -106,5 +114,26 @@ class DirectoryLock {
 void holdScratchFile(const std::string& path, const std::string& note);
 // The file is finished (or removed by its owner): nothing is done at the end.
 void releaseScratchFile(const std::string& path);
-// Removes the file now (without its note) and releases it.
+// Removes the file now (without its note) and releases it, when this run holds
+// it; a file this run did not make (another job's) is never touched.
 void discardScratchFile(const std::string& path);
+// Whether this run holds the file.
+bool holdsScratchFile(const std::string& path);
+
+// A scratch name for finalPath unique to this run ("<finalPath>.<process
+// id>.tmp", as the other writers name their temporaries), once the scratch
+// files of finalPath that processes no longer running left behind are
+// removed. Called under the DirectoryLock, so that no other job is making
+// one of them at the time.
+std::string runScratchName(const std::string& finalPath);
+
+// Creates path exclusively (never opening a file that exists: EEXIST), holds
+// it with note, writes bytes and flushes them to the disk. 0: made and held;
+// otherwise the errno, and a file this call made is removed.
+int createScratchFile(const std::string& path, std::string_view bytes, mode_t mode, const std::string& note);
+
+// Gives a finished scratch file its final name unless that name exists
+// already (a second link, then the scratch name removed; a rename where the
+// file system has no hard links). 0: done; otherwise the errno (EEXIST when
+// the name is taken).
+int linkIntoPlace(const std::string& scratch, const std::string& finalPath);

@@ -41,6 +41,10 @@ void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& 
 
 int OpenNewExperimentFile(const std::string& fileName, int unit) {
   if (access(fileName.c_str(), F_OK) == 0) return unitTable().open(unit, fileName, "r+b");
+  return CreateNewExperimentFile(fileName, unit);
+}
+
+int CreateNewExperimentFile(const std::string& fileName, int unit) {
   const std::string versionRecord =
       physicalRecord(kVersionKey, fmtI(kCurrentFileVersion, 5) + "     " + BuildDate());
   // "x": never over a file that appeared meanwhile.

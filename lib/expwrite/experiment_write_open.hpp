@@ -24,3 +24,7 @@ void OPNEXP(std::string_view mode, const std::string& fileName, int& unit, int& 
 // stamped with a version it does not have). The file is then open for writing
 // on unit. 0: open; otherwise the errno of the failure (nothing is left).
 int OpenNewExperimentFile(const std::string& fileName, int unit);
+
+// The same for a file that must not exist: created exclusively (EEXIST when
+// the name is taken, the file left alone).
+int CreateNewExperimentFile(const std::string& fileName, int unit);

@@ -65,6 +65,15 @@ bool quickReal(std::string_view text, double& value) {
   return true;
 }
 
+// A field with a digit, blanks, then more: two numbers, which Fortran's
+// reading with blanks ignored would run together ("10 1" as 101).
+bool holdsTwoNumbers(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  for (std::size_t i = 1; last != std::string_view::npos && i < last; ++i)
+    if (text[i] == ' ' && isDigit(text[i - 1])) return true;
+  return false;
+}
+
 int readInteger(std::string_view text, int& value) { return quickInteger(text, value) ? 0 : readIntField(text, value); }
 
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
@@ -108,6 +117,10 @@ std::string readLine(std::string_view line, Measured measured, MeasuredReflectio
   static const char* const kIndexNames[3] = {"h", "k", "l"};
   int* const indices[3] = {&reflection.h, &reflection.k, &reflection.l};
   for (int i = 0; i < 3; ++i) {
+    if (holdsTwoNumbers(fieldText(line, kIndexFields[i])))
+      return std::string(kIndexNames[i]) + " (" + columns(kIndexFields[i]) + ") holds two numbers, \"" +
+             std::string(fieldText(line, kIndexFields[i])) +
+             "\": HKLF is fixed-column, h, k and l take four columns each (3I4), not numbers separated by blanks";
     if (readInteger(fieldText(line, kIndexFields[i]), *indices[i]) != 0)
       return std::string(kIndexNames[i]) + " (" + columns(kIndexFields[i]) + ") is not an integer: \"" +
              std::string(fieldText(line, kIndexFields[i])) + "\"";

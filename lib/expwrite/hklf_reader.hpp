@@ -14,7 +14,9 @@
 // says "<fileName>, line <n>: <what>" (or names the file when it holds no
 // reflection): a line shorter than the five fields, a field that is not a
 // number, a value beyond single precision, sigma <= 0 or below single
-// precision's smallest normal number, an index beyond +-9999. Blank lines
+// precision's smallest normal number, an index beyond +-9999, an index field
+// holding two numbers (blank-separated indices that do not keep to the
+// columns, which blanks-ignored reading would run together). Blank lines
 // at the end of the file are no data; a blank line followed by more data is
 // a short line. Columns after the batch number (the direction cosines some
 // files carry) are not read.

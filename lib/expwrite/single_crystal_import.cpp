@@ -17,6 +17,7 @@
 #include "expfile/reflection_file.hpp"    // reflectionFileName
 #include "expwrite/experiment_files.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, padRight
+#include "terminal/signal_cleanup.hpp"   // EndingSignalsBlocked
 #include "terminal/unit_table.hpp"
 
 namespace {
@@ -28,15 +29,6 @@ constexpr std::size_t kTitleLength = 66;
 constexpr int kFieldFSquared = 1, kFieldSigmaFSquared = 2, kFieldF = 6, kFieldSigmaF = 7;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// Gives the finished file its name unless that name exists already.
-// 0: done; otherwise the errno (EEXIST when the name is taken).
-int renameNoReplace(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()), 0;
-  if (errno == EEXIST) return EEXIST;
-  if (exists(to)) return EEXIST;  // a file system without hard links
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 // The histogram's records, written on the store open on unit.
 void writeHistogramRecords(int unit, int histogram, const std::vector<std::string>& types,
@@ -78,7 +70,9 @@ std::vector<SingleCrystalRecord> singleCrystalRecords(const std::vector<Measured
       record.f = static_cast<float>(f.f);
       record.sigmaF = static_cast<float>(f.sigma);
     } else {
-      record.fSquared = static_cast<float>(r.value * r.value);
+      // A negative F (a weak reflection measured below its background)
+      // keeps its sign: F**2 = F |F|.
+      record.fSquared = static_cast<float>(r.value * std::fabs(r.value));
       record.sigmaFSquared = static_cast<float>(2.0 * std::fabs(r.value) * r.sigma);
       record.f = static_cast<float>(r.value);
       record.sigmaF = static_cast<float>(r.sigma);
@@ -106,13 +100,15 @@ int addSingleCrystalHistogram(const std::string& experimentFileName, const Singl
                               HistogramAddition& addition, std::string& message) {
   addition = HistogramAddition{};
   const std::string stem = experimentBaseName(experimentFileName);
-  const std::string workName = stem + ".NEW";
-  std::string reflectionWork;
+  std::string workName, reflectionWork;
   int unit = 0;
+  // Only what this run made is removed (discardScratchFile): never another
+  // job's working copy.
   auto fail = [&](std::string why) {
     if (unit != 0 && (expStore().isOpen(unit) || unitTable().isOpen(unit))) expStore().close(unit);
-    discardScratchFile(workName);
+    if (!workName.empty()) discardScratchFile(workName);
     if (!reflectionWork.empty()) discardScratchFile(reflectionWork);
+    if (!addition.reflectionFile.empty()) discardScratchFile(addition.reflectionFile);
     message = std::move(why);
     return 1;
   };
@@ -132,8 +128,8 @@ int addSingleCrystalHistogram(const std::string& experimentFileName, const Singl
   std::string bytes;
   if (const int error = readWholeFile(experimentFileName, bytes); error != 0)
     return fail(experimentFileName + " cannot be read: " + std::strerror(error));
-  holdScratchFile(workName, "");
-  if (const int error = writeWholeFile(workName, bytes, fileMode(experimentFileName)); error != 0)
+  workName = runScratchName(stem + ".NEW");
+  if (const int error = createScratchFile(workName, bytes, fileMode(experimentFileName), ""); error != 0)
     return fail("the working copy " + workName + " cannot be written: " + std::strerror(error));
   FindFreeUnit(unit);
   if (const int error = unitTable().open(unit, workName, "r+b"); error != 0)
@@ -145,35 +141,45 @@ int addSingleCrystalHistogram(const std::string& experimentFileName, const Singl
     return fail(experimentFileName + " holds " + std::to_string(count) + " histograms, the most it can");
   types.resize(static_cast<std::size_t>(count), std::string(4, ' '));
   addition.histogram = count + 1;
-  addition.reflectionFile = reflectionFileName(experimentFileName, 'S', addition.histogram);
-  if (exists(addition.reflectionFile))
-    return fail(addition.reflectionFile + " exists already; histogram " + std::to_string(addition.histogram) +
-                " would be given that file: move it aside first");
+  const std::string reflectionFile = reflectionFileName(experimentFileName, 'S', addition.histogram);
+  // The experiment names no histogram of this number, so a file of that name
+  // is what an import ended before its experiment was replaced left behind.
+  if (exists(reflectionFile)) {
+    if (unlink(reflectionFile.c_str()) != 0)
+      return fail(reflectionFile + ", which no histogram of " + experimentFileName +
+                  " names, cannot be removed: " + std::strerror(errno));
+    addition.removedLeftover = true;
+  }
   writeHistogramRecords(unit, addition.histogram, types, histogram);
   expStore().close(unit);
   unit = 0;
   if (const int error = syncFile(workName); error != 0)
     return fail("the working copy " + workName + " cannot be saved: " + std::strerror(error));
 
-  reflectionWork = addition.reflectionFile + ".NEW";
+  reflectionWork = runScratchName(reflectionFile);
   std::string records;
   records.reserve(histogram.records.size() * kImportRecordWords * 4);
   for (const SingleCrystalRecord& record : histogram.records) records += singleCrystalRecordBytes(record);
-  holdScratchFile(reflectionWork, "");
-  if (const int error = writeWholeFile(reflectionWork, records); error != 0)
+  if (const int error = createScratchFile(reflectionWork, records, 0666, ""); error != 0)
     return fail(reflectionWork + " cannot be written: " + std::strerror(error));
-  if (const int error = renameNoReplace(reflectionWork, addition.reflectionFile); error != 0)
-    return fail(addition.reflectionFile + " cannot be made: " + std::strerror(error));
-  releaseScratchFile(reflectionWork);
-  reflectionWork = addition.reflectionFile;  // removed should the run end before the experiment is replaced
-  holdScratchFile(reflectionWork, "");
+  int linked = 0;
+  {
+    // Removed, should the run end, until the experiment that names it is in place.
+    const EndingSignalsBlocked blocked;
+    linked = linkIntoPlace(reflectionWork, reflectionFile);
+    if (linked == 0) {
+      holdScratchFile(reflectionFile, "");
+      releaseScratchFile(reflectionWork);
+    }
+  }
+  if (linked != 0) return fail(reflectionFile + " cannot be made: " + std::strerror(linked));
+  addition.reflectionFile = reflectionFile;
 
-  const Replacement replaced = replaceKeepingBackup(experimentFileName, workName, addition.backupFile);
+  const Replacement replaced =
+      replaceKeepingBackup(experimentFileName, workName, addition.backupFile, {addition.reflectionFile});
   if (replaced.error != 0)
     return fail("the new " + experimentFileName + " cannot take the old one's place (backup " + addition.backupFile +
                 "): " + std::strerror(replaced.error));
-  releaseScratchFile(workName);
-  releaseScratchFile(reflectionWork);
   if (replaced.flushError != 0)
     stopUnflushed(experimentFileName, addition.backupFile, replaced.flushError, "Run terminated in EXPMAINT");
   return 0;

@@ -21,7 +21,8 @@ StructureFactor structureFactorFromSquare(double fSquared, double sigmaFSquared)
 
 // One record of the reflection file, as written: h, k, l as reals; data field
 // 1 F**2, 2 sigma(F**2), 6 F, 7 sigma(F) (the fields RFLSUM takes), the
-// others 0. For F data F**2 = F*F and sigma(F**2) = 2 F sigma(F).
+// others 0. For F data F**2 = F |F| (a negative F keeps its sign) and
+// sigma(F**2) = 2 |F| sigma(F).
 struct SingleCrystalRecord {
   float h = 0, k = 0, l = 0;
   float fSquared = 0, sigmaFSquared = 0, f = 0, sigmaF = 0;
@@ -49,6 +50,7 @@ struct HistogramAddition {
   int histogram = 0;           // its number
   std::string reflectionFile;  // "<name>.Snn"
   std::string backupFile;      // the experiment as it was, "<name>.Onn"
+  bool removedLeftover = false;  // a "<name>.Snn" that no histogram named was removed
 };
 
 // Adds the histogram to the experiment file experimentFileName (which no unit
@@ -58,11 +60,16 @@ struct HistogramAddition {
 // temporary names; the reflection file takes its name only when the
 // experiment's copy is complete, and the copy then takes the experiment's
 // place with the old file kept as the next numbered backup, all under the
-// lock of the experiment's directory (DirectoryLock).
+// lock of the experiment's directory (DirectoryLock). The reflection file is
+// removed should the run end before the replacement's rename, and kept from
+// the rename on.
 // 0: added. 1: nothing changed and no file left behind, message saying why:
 // no backup number is left, the experiment cannot be read or copied, holds 99
-// histograms already, more than 99999 records, a file of the new histogram's
-// name exists already, or a write or rename failed. A directory flush that
+// histograms already, more than 99999 records, or a write or rename failed.
+// A reflection file of the new histogram's name, which the experiment does
+// not name, is the leftover of an import that ended early: it is removed
+// (removedLeftover). The working copies have names unique to the run; only
+// files this run made are removed. A directory flush that
 // fails after the rename ends the run (stopUnflushed). A histogram count that is not a number ends the run
 // with the input/output error report (the copy removed).
 int addSingleCrystalHistogram(const std::string& experimentFileName, const SingleCrystalHistogram& histogram,

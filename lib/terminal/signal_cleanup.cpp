@@ -63,3 +63,12 @@ void releaseOnSignal(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   slots[slot].used = 0;
 }
+
+EndingSignalsBlocked::EndingSignalsBlocked() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signalNumber : kEndingSignals) sigaddset(&ending, signalNumber);
+  sigprocmask(SIG_BLOCK, &ending, &previous_);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }

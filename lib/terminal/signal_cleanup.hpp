@@ -6,6 +6,8 @@
 // file of the graphics layer).
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 // Registers path for removal on a signal; the handlers are installed on the
@@ -18,3 +20,19 @@ int removeOnSignal(const std::string& path);
 // The file is no longer to be removed (committed, or removed already). A slot
 // of -1 is ignored.
 void releaseOnSignal(int slot);
+
+// Holds back the signals that end a run (those above) while it lives, so that
+// a step and the bookkeeping of what a signal removes happen together: a file
+// that has just taken its final name is released from removal before any
+// pending signal is acted on. A signal that arrives meanwhile is acted on when
+// the block ends.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked();
+  ~EndingSignalsBlocked();
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};

@@ -65,10 +65,36 @@ std::string degreesText(double value) {
   return text;
 }
 
-// 0: the 2-theta steps are constant within kStepSpreadLimit; 1: they are not,
-// and error gives the range of steps found. Fewer than three points have one
-// step at most.
-int checkConstantStep(const std::vector<double>& twoTheta, std::string& error) {
+// Where a point line writes digits on both sides of a comma ("12,5"): a
+// decimal comma, which reads as a separator. 0 when no line does.
+bool hasDecimalComma(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i)
+    if (line[i] == ',' && line[i - 1] >= '0' && line[i - 1] <= '9' && line[i + 1] >= '0' && line[i + 1] <= '9')
+      return true;
+  return false;
+}
+
+// 0: 2-theta rises and its steps are constant within kStepSpreadLimit; 1:
+// not, and error names the fault: a 2-theta that does not rise (a repeat, a
+// fall, or the decimal comma that made them), or the range of steps found.
+// Fewer than three points have one step at most.
+int checkConstantStep(const std::vector<double>& twoTheta, const std::vector<int>& lineNumbers,
+                      int decimalCommaLine, std::string& error) {
+  for (std::size_t i = 1; i < twoTheta.size(); ++i) {
+    if (twoTheta[i] > twoTheta[i - 1]) continue;
+    const std::string where = lineText(lineNumbers[i - 1]) + " to " + lineText(lineNumbers[i]);
+    if (decimalCommaLine > 0)
+      error = "2-theta does not rise from " + where + " (" + degreesText(twoTheta[i - 1]) + ", then " +
+              degreesText(twoTheta[i]) + "): " + lineText(decimalCommaLine) +
+              " writes a decimal comma, which reads as a separator; write numbers with a decimal point";
+    else if (twoTheta[i] == twoTheta[i - 1])
+      error = lineText(lineNumbers[i]) + " repeats the 2-theta " + degreesText(twoTheta[i]) + " of " +
+              lineText(lineNumbers[i - 1]) + "; the FXYE file needs 2-theta rising by one constant step";
+    else
+      error = "2-theta falls from " + degreesText(twoTheta[i - 1]) + " to " + degreesText(twoTheta[i]) + " (" +
+              where + "); the FXYE file needs 2-theta rising by one constant step";
+    return 1;
+  }
   if (twoTheta.size() < 3) return 0;
   double smallest = twoTheta[1] - twoTheta[0], largest = smallest;
   for (std::size_t i = 2; i < twoTheta.size(); ++i) {
@@ -125,6 +151,8 @@ int readTwoColumnProfile(std::string_view content, std::string_view fileName, Ch
   // 2-theta as written, for the step check: single precision would blur a
   // step of 0.01 degree at 100 degrees by more than the limit.
   std::vector<double> twoTheta;
+  std::vector<int> pointLines;
+  int decimalCommaLine = 0;
   std::vector<double> numbers;
   std::size_t columns = 0;
   int firstPointLine = 0;
@@ -155,7 +183,16 @@ int readTwoColumnProfile(std::string_view content, std::string_view fileName, Ch
       error = "negative uncertainty in " + lineText(lines.lineNumber());
       return 1;
     }
+    // The FXYE file carries the uncertainty, and its reader weights a point
+    // by 1/uncertainty**2: 0 would be an infinite weight.
+    if (columns == kMaxColumns && numbers[2] == 0.0) {
+      error = "uncertainty 0 in " + lineText(lines.lineNumber()) +
+              ": the point would have an infinite weight; give each point an uncertainty above 0";
+      return 1;
+    }
+    if (decimalCommaLine == 0 && hasDecimalComma(line)) decimalCommaLine = lines.lineNumber();
     twoTheta.push_back(numbers[0]);
+    pointLines.push_back(lines.lineNumber());
     profile.twoTheta.push_back(static_cast<float>(numbers[0]));
     profile.intensity.push_back(static_cast<float>(numbers[1]));
     if (columns == kMaxColumns) profile.uncertainty.push_back(static_cast<float>(numbers[2]));
@@ -165,5 +202,5 @@ int readTwoColumnProfile(std::string_view content, std::string_view fileName, Ch
     return 1;
   }
   if (profile.title.empty()) profile.title = padRight(fileName, kTitleColumns);
-  return checkConstantStep(twoTheta, error);
+  return checkConstantStep(twoTheta, pointLines, decimalCommaLine, error);
 }

@@ -39,6 +39,7 @@ struct ImportOptions {
 
 constexpr Field kSymbolField{3, 20};  // of "CRSn  SG SYM"
 constexpr double kLongestWavelength = 9999.0;  // " ICONS" holds F10.5
+constexpr double kShortestWavelength = 0.000005;  // F10.5 writes a shorter one as 0.00000
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
@@ -51,7 +52,7 @@ void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut,
 bool parseWavelength(std::string_view text, double& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(value) &&
-         value > 0.0 && value <= kLongestWavelength;
+         value >= kShortestWavelength && value <= kLongestWavelength;
 }
 
 // Takes the command's own options out of the command line; what is left goes
@@ -82,7 +83,9 @@ ImportOptions readOptions(int argc, char** argv, const CommandLine& rules) {
       }
       double wavelength = 0.0;
       if (!parseWavelength(value, wavelength))
-        refuseCommandLine(rules, "the wavelength \"" + std::string(value) + "\" is not a number of angstroms above 0");
+        refuseCommandLine(rules, "the wavelength \"" + std::string(value) +
+                                     "\" is not a number of angstroms from 0.00001 to 9999 (the experiment keeps"
+                                     " five decimals)");
       options.wavelength = wavelength;
     } else if (argument == "--columns" || argument.substr(0, 10) == "--columns=") {
       std::string_view value = argument.size() > 9 ? argument.substr(10) : std::string_view();
@@ -255,6 +258,9 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
   std::string message;
   if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)
     refuse(message, experiment.fileName);
+  if (addition.removedLeftover)
+    say(" " + addition.reflectionFile + " was there, named by no histogram: left by an import that did not finish, " +
+        "it is replaced");
   say(" Histogram" + fmtI(addition.histogram, 3) + " (SXC ) added:" +
       fmtI(static_cast<long long>(histogram.records.size()), 7) + " reflections in " + addition.reflectionFile);
   say(" The experiment as it was is kept as " + addition.backupFile);

@@ -343,7 +343,7 @@ TEST(TwoColumnProfile, LayoutsOfOtherWriters) {
       {"\n  ! tab separated\n10.00\t5\n10.01\t\t6.5\n", "tab separated", 10.01f, 6.5f, -1.0f},
       {";\n; first comment with text\r\n10.00,5\r\n10.01 , 6.5\r\n", "first comment with text", 10.01f, 6.5f, -1.0f},
       {"10.00 5 1.5\n# a comment between\n\n10.01 6.5 2.5\n", "pattern.xy", 10.01f, 6.5f, 2.5f},
-      {"#\n1.0e1, -5.0e0, 0\n10.01, 6.5, 0.25\n", "pattern.xy", 10.01f, 6.5f, 0.25f},
+      {"#\n1.0e1, -5.0e0, 0.5\n10.01, 6.5, 0.25\n", "pattern.xy", 10.01f, 6.5f, 0.25f},
       {"10 5\n11 6\n12 7\n", "pattern.xy", 12.0f, 7.0f, -1.0f},  // integers: line 4 is no count
   };
   for (const Case& c : cases) {
@@ -375,6 +375,17 @@ TEST(TwoColumnProfile, BadInputNamesTheLineAndWhatWasExpected) {
       {"# t\n10.0 5 1\n10.1 6\n", "bad point in line 3: expected 3 numbers, as on line 2"},
       {"# t\n10.0 5\n10.1 6 1\n", "bad point in line 3: expected 2 numbers, as on line 2"},
       {"# t\n10.0 5 -1\n", "negative uncertainty in line 2"},
+      // A weight of 1/uncertainty**2 would be infinite.
+      {"# t\n10.0 5 1\n10.1 5 0\n",
+       "uncertainty 0 in line 3: the point would have an infinite weight; give each point an uncertainty above 0"},
+      // 2-theta that does not rise, each fault named.
+      {"# t\n12.0 5\n11.9 5\n11.8 5\n",
+       "2-theta falls from 12 to 11.9 (line 2 to line 3); the FXYE file needs 2-theta rising by one constant step"},
+      {"# t\n12.0 5\n12.0 6\n12.0 7\n",
+       "line 3 repeats the 2-theta 12 of line 2; the FXYE file needs 2-theta rising by one constant step"},
+      {"# t\n12,50 5\n12,55 6\n12,60 7\n",
+       "2-theta does not rise from line 2 to line 3 (12, then 12): line 2 writes a decimal comma, which reads as a "
+       "separator; write numbers with a decimal point"},
       {"# t\n# nothing else\n", "no point (2-theta and intensity) after the comments, line 2"},
       // Neither layout: a heading without a comment mark that names no columns.
       {"Profile 7\n10.0 5\n10.5 6\n11.0 7\n", headerError("bad point count in line 4, columns 1-4")},
@@ -412,12 +423,13 @@ TEST(TwoColumnProfile, StepsMustBeConstant) {
   };
   const Case cases[] = {
       {profileOf(100.0, 0.01, 500, -1), nullptr},
-      {profileOf(150.0, -0.02, 100, -1), nullptr},  // falling 2-theta, constant step
+      {profileOf(150.0, -0.02, 100, -1),  // falling 2-theta: the FXYE file's step is positive
+       "2-theta falls from 150 to 149.98 (line 2 to line 3); the FXYE file needs 2-theta rising by one constant step"},
       {profileOf(10.0, 0.01, 2, -1), nullptr},
       {profileOf(100.0, 0.01, 500, 250),
        "2-theta steps are not constant: from 0.01 to 0.02 degrees; the FXYE file needs one constant step"},
       {"# t\n10.0 1\n10.0 1\n10.0 1\n",
-       "2-theta steps are not constant: from 0 to 0 degrees; the FXYE file needs one constant step"},
+       "line 3 repeats the 2-theta 10 of line 2; the FXYE file needs 2-theta rising by one constant step"},
       {"# t\n10.0 1\n10.01 1\n10.020002 1\n",  // spread 2e-4
        "2-theta steps are not constant: from 0.01 to 0.010002 degrees; the FXYE file needs one constant step"},
   };
@@ -439,10 +451,10 @@ TEST(TwoColumnProfile, StepsMustBeConstant) {
 TEST(TwoColumnProfile, GivenUncertaintyReplacesTheEstimate) {
   ChiProfile profile;
   std::string error, records;
-  ASSERT_EQ(readChiProfile("0 100 2.5\n1 400 0\n", profile, error, "p.xy"), 0) << error;
+  ASSERT_EQ(readChiProfile("0 100 2.5\n1 400 0.5\n", profile, error, "p.xy"), 0) << error;
   fxyeRecords(profile, records);
   EXPECT_EQ(records.substr(2 * 82, 45), "   0.000000E+00   0.100000E+03   0.250000E+01");
-  EXPECT_EQ(records.substr(3 * 82, 45), "   0.100000E+03   0.400000E+03   0.000000E+00");
+  EXPECT_EQ(records.substr(3 * 82, 45), "   0.100000E+03   0.400000E+03   0.500000E+00");
 }
 
 // The file written block by block holds the bytes fxyeRecords makes, over

@@ -117,6 +117,17 @@ TEST(CifImport, BadInputIsRefusedNamingFileBlockAndItem) {
       {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90",
            "'x,y,z' '-x+1/2,y+1/2,-z+1/2' '-x+1/2,-y+1/2,-z+1/2' 'x,-y,z'"),
        "at the CIF's origin (no H-M name, 4 operators)"},
+      // Values the experiment's columns cannot hold, named by atom and item.
+      {cif("C1 C 12345.5 0.2 0.3 1"),
+       "item _atom_site_fract_x: atom C1: 12345.5 does not fit its column of the experiment (F10.6)"},
+      {cif("C1 C 0.1 -100.25 0.3 1"), "item _atom_site_fract_y: atom C1: -100.25 does not fit"},
+      {cif("C1 C 0.1 0.2 0.3 1", "123456 6 7 90 100 90"), "item _cell_length_a: 123456 does not fit"},
+      // Two operator lists that are not the same group: P 21/c and P -1.
+      {cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90",
+           "'x,y,z' '-x,y+1/2,-z+1/2' '-x,-y,-z' 'x,-y+1/2,z+1/2'\n"
+           "loop_ _space_group_symop_operation_xyz 'x,y,z' '-x,-y,-z'"),
+       "block test: the operator lists _space_group_symop_operation_xyz (2 operators) and "
+       "_symmetry_equiv_pos_as_xyz (4 operators) disagree"},
   };
   for (const auto& c : cases) {
     CifReading reading;
@@ -384,6 +395,72 @@ TEST_F(CifImportFiles, ImportWritesTheExperimentAndItsCovarianceFile) {
   const std::string before = readTextFile("NEWEXP.EXP");
   EXPECT_EQ(importCif("NEWEXP", "good.cif", {}), 1);
   EXPECT_EQ(readTextFile("NEWEXP.EXP"), before);
+}
+
+// Two operator lists of one group (another order, a translation by a whole
+// cell) are no disagreement; an H-M name whose operators are others is
+// taken to be wrong, with a word naming both.
+TEST(CifImport, OperatorListsAndTheName) {
+  const std::string p21c = "'x,y,z' '-x,y+1/2,-z+1/2' '-x,-y,-z' 'x,-y+1/2,z+1/2'";
+  const struct {
+    std::string extra;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"loop_ _space_group_symop_operation_xyz 'x,y,z' '-x,-y,-z' 'x,1/2-y,1/2+z' '-x,y+3/2,-z+1/2'", ""},
+      {"_symmetry_space_group_name_H-M 'P 21/c'", ""},
+      {"_symmetry_space_group_name_H-M 'P 1 21/c 1'", ""},
+      {"_symmetry_space_group_name_H-M 'P -1'",
+       " *** WARNING - block test: the H-M name \"P -1\" is P -1, whose operators are not those of "
+       "_symmetry_equiv_pos_as_xyz, which are P 21/c's: the operators are taken"},
+      // Another cell choice of the group is other operators.
+      {"_symmetry_space_group_name_H-M 'P 21/n'",
+       " *** WARNING - block test: the H-M name \"P 21/n\" is P 1 21/n 1, whose operators are not those of "
+       "_symmetry_equiv_pos_as_xyz, which are P 21/c's: the operators are taken"},
+  };
+  for (const auto& c : cases) {
+    CifReading reading;
+    ImportPlan plan;
+    std::string fault;
+    ASSERT_EQ(readCifText(cif("C1 C 0.1 0.2 0.3 1", "5 6 7 90 100 90", p21c + "\n" + c.extra), "a.cif", reading,
+                          fault),
+              0)
+        << fault;
+    ASSERT_EQ(planImport(reading, "a.cif", plan, fault), 0) << c.extra << ": " << fault;
+    std::string warning;
+    for (const std::string& note : plan.notes)
+      if (note.find("H-M") != std::string::npos) warning = note;
+    EXPECT_EQ(warning, c.warning) << c.extra;
+  }
+}
+
+// The compact layout (over 999 atoms) holds one U an atom: U_iso, else
+// U_equiv of the anisotropic U (the value cctbx's adptbx gives from the same
+// U_cif and cell: u_cart_as_u_iso(u_cif_as_u_cart(...))); atoms with no U at
+// all are stored with 0 and named in a warning.
+TEST(CifImport, CompactLayoutKeepsUEquiv) {
+  std::string atoms;
+  for (int n = 1; n <= 1000; ++n) atoms += "C" + std::to_string(n) + " C 0.1 0.2 0.3 1 " + (n == 1 ? "?" : "0.02") + "\n";
+  std::string text = cif("", "5 6 7 80 100 95");
+  text.replace(text.find("_atom_site_occupancy\n"), 21, "_atom_site_occupancy _atom_site_U_iso_or_equiv\n" + atoms);
+  text += "loop_ _atom_site_aniso_label _atom_site_aniso_U_11 _atom_site_aniso_U_22 _atom_site_aniso_U_33 "
+          "_atom_site_aniso_U_12 _atom_site_aniso_U_13 _atom_site_aniso_U_23\n"
+          "C1 0.011 0.022 0.033 0.004 -0.005 0.006\n";
+  CifReading reading;
+  ImportPlan plan;
+  std::string fault;
+  ASSERT_EQ(readCifText(text, "big.cif", reading, fault), 0) << fault;
+  ASSERT_EQ(planImport(reading, "big.cif", plan, fault), 0) << fault;
+  ASSERT_TRUE(plan.phases[0].compact);
+  constexpr double kCctbxUEquiv = 0.024119681201349673;
+  EXPECT_NEAR(plan.phases[0].atoms[0].u[0], kCctbxUEquiv, 1e-10);
+  EXPECT_EQ(plan.phases[0].atoms[1].u[0], 0.02);
+  EXPECT_TRUE(plan.notes.empty());
+
+  ASSERT_EQ(readCifText(cif("C1 C 0.1 0.2 0.3 1\nO1 O 0.2 0.2 0.3 1"), "noU.cif", reading, fault), 0) << fault;
+  ASSERT_EQ(planImport(reading, "noU.cif", plan, fault), 0) << fault;
+  ASSERT_EQ(plan.notes.size(), 1u);
+  EXPECT_EQ(plan.notes[0],
+            " *** WARNING - block test: 2 atoms have neither U_iso nor anisotropic U (first C1): U = 0 is stored");
 }
 
 }  // namespace

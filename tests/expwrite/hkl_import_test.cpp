@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "cryst/space_group.hpp"
@@ -53,6 +56,13 @@ TEST(HklfReader, LinesAsFortranReadsThemAndFaultsWithTheirLine) {
        "t.hkl, line 1: the batch number (columns 29-32) is not an integer: \"   x\"", 0},
       {"", 1, "t.hkl holds no reflection (the file is empty)", 0},
       {"   0   0   0    0.00    0.00\n", 1, "t.hkl holds no reflection", 0},
+      // Numbers separated by blanks that do not keep to the columns: read with
+      // blanks ignored, "10 11 12" would be h, k, l = 101, 112, 0.
+      {"   1   2   3  123.45    2.50\n10 11 12      100.00    2.00\n", 1,
+       "t.hkl, line 2: h (columns 1-4) holds two numbers, \"10 1\": HKLF is fixed-column, h, k and l take four "
+       "columns each (3I4), not numbers separated by blanks",
+       0},
+      {"   1 2 3      123.45    2.50\n", 1, "t.hkl, line 1: k (columns 5-8) holds two numbers, \" 2 3\"", 0},
   };
   for (const ReaderCase& c : cases) {
     MeasuredReflections data;
@@ -63,7 +73,7 @@ TEST(HklfReader, LinesAsFortranReadsThemAndFaultsWithTheirLine) {
       ASSERT_EQ(data.reflections.size(), c.count) << c.text;
       EXPECT_EQ(describe(data.reflections.front()), c.messageOrFirst) << c.text;
     } else {
-      EXPECT_EQ(message, c.messageOrFirst) << c.text;
+      EXPECT_EQ(message.substr(0, std::string(c.messageOrFirst).size()), c.messageOrFirst) << c.text;
       EXPECT_TRUE(data.reflections.empty());
     }
   }
@@ -152,6 +162,19 @@ TEST(StructureFactors, FromFSquared) {
     EXPECT_DOUBLE_EQ(f.f, c.f) << c.fSquared;
     EXPECT_DOUBLE_EQ(f.sigma, c.sigmaF) << c.fSquared;
   }
+}
+
+// F data: F**2 = F |F|, so that a negative F (below its background) stays
+// negative, and sigma(F**2) = 2 |F| sigma(F).
+TEST(StructureFactors, FromFKeepsTheSign) {
+  const std::vector<SingleCrystalRecord> records =
+      singleCrystalRecords({{1, 0, 0, -5.0, 0.5}, {2, 0, 0, 3.0, 0.25}}, Measured::F);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].fSquared, -25.0f);
+  EXPECT_EQ(records[0].sigmaFSquared, 5.0f);
+  EXPECT_EQ(records[0].f, -5.0f);
+  EXPECT_EQ(records[1].fSquared, 9.0f);
+  EXPECT_EQ(records[1].sigmaFSquared, 1.5f);
 }
 
 SpaceGroupInfo interpreted(const char* symbol) {
@@ -280,7 +303,6 @@ TEST_F(SingleCrystalHistogramTest, RefusalsLeaveTheExperimentAsItWas) {
     std::size_t reflections;
     const char* message;
   } cases[] = {
-      {"first", 0, "X.S01", 2, "X.S01 exists already; histogram 1 would be given that file: move it aside first"},
       {"full", 99, nullptr, 2, "X.EXP holds 99 histograms, the most it can"},
       {"too many", 1, nullptr, 100000, "100000 reflections are more than a histogram can hold (99999)"},
       // Backups are never overwritten: with X.OFF present no number is left.
@@ -306,6 +328,35 @@ TEST_F(SingleCrystalHistogramTest, RefusalsLeaveTheExperimentAsItWas) {
       EXPECT_EQ(fileBytes(c.present), "someone's data") << c.name;
     }
   }
+}
+
+// Another job's working copies are never touched, also by a refusal that
+// comes before the lock; what ended runs left (a working copy of a process
+// that is gone, a reflection file no histogram names) does not block the
+// next import.
+TEST_F(SingleCrystalHistogramTest, OnlyWhatThisRunMadeIsRemoved) {
+  writeBytes("X.EXP", recordBytes(experiment(1)));
+  const std::string live = "X.NEW." + std::to_string(getppid()) + ".tmp";
+  const std::string dead = "X.NEW.4194304.tmp";  // above the largest process id
+  for (const std::string& name : {std::string("X.NEW"), live, dead}) writeBytes(name, "a copy of " + name);
+  writeBytes("X.S02", "left by a killed import");
+  SingleCrystalHistogram tooMany = twoReflections();
+  tooMany.records.resize(100000);
+  HistogramAddition addition;
+  std::string message;
+  EXPECT_EQ(addSingleCrystalHistogram("X.EXP", tooMany, addition, message), 1);
+  for (const std::string& name : {std::string("X.NEW"), live, dead}) EXPECT_EQ(fileBytes(name), "a copy of " + name);
+
+  ASSERT_EQ(addSingleCrystalHistogram("X.EXP", twoReflections(), addition, message), 0) << message;
+  EXPECT_TRUE(addition.removedLeftover);
+  EXPECT_EQ(fileBytes("X.S02").size(), 2u * 128);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_EQ(fileBytes("X.NEW"), "a copy of X.NEW");
+  EXPECT_EQ(fileBytes(live), "a copy of " + live);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"X.EXP", "X.NEW", live, "X.O01", "X.S02"}));
 }
 
 }  // namespace
