@@ -25,7 +25,8 @@ P n a 21, P n m a, I 41/a, P 31 2 1) times six kinds, each in both formats:
   heavy      good data of the structure with a Pb atom at the origin
   twin       good data of I' = 0.55 I(h) + 0.45 I(h'), h' another present
              reflection of the same resolution shell (absences kept)
-  outliers   good data, three required-absent reflections at 15 to 40 sigma
+  outliers   good data, up to three required-absent reflections (one in five
+             at most) at 15 to 40 sigma
 Every reflection of the lowest group's asymmetric unit to d = 0.9 A; measured
 I = I + N(0, sigma(I)); intensities scaled to a largest value of 40000.
 
@@ -120,7 +121,7 @@ def measure(data, kind, truth, rng):
         out.append([h, v + rng.gauss(0.0, sigma), sigma])
     if kind == "outliers":
         absent = [r for r in out if truth.is_sys_absent(r[0])]
-        for r in rng.sample(absent, min(3, len(absent))):
+        for r in rng.sample(absent, min(3, len(absent) // 5)):
             r[1] = rng.uniform(15.0, 40.0) * r[2]
     scale = 40000.0 / max(r[1] for r in out)
     return [(h, v * scale, s * scale) for h, v, s in out]

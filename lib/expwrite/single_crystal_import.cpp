@@ -53,6 +53,7 @@ void writeHistogramRecords(int unit, int histogram, const std::vector<std::strin
   WRITEXP(unit, prefix + "REFLEN", fmtI(kImportRecordWords, 5));
   WRITEXP(unit, prefix + " NREF ", fmtI(static_cast<long long>(data.records.size()), 5));
   if (data.wavelength) WRITEXP(unit, prefix + " ICONS", fmtF(*data.wavelength, 10, 5));
+  for (const auto& [key, value] : data.otherRecords) WRITEXP(unit, key, value);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expwrite/measured_reflections.hpp"
@@ -44,6 +45,9 @@ struct SingleCrystalHistogram {
   std::string title;                 // the first 66 characters are kept
   std::optional<double> wavelength;  // " ICONS" columns 1-10 when given
   std::vector<SingleCrystalRecord> records;
+  // Other records written with the histogram's, as (key, value): a phase
+  // made from a cell (phaseFromCell).
+  std::vector<std::pair<std::string, std::string>> otherRecords;
 };
 
 // What an addition did.

@@ -71,3 +71,8 @@ double absenceLogOdds(double intensity, double sigma, double meanIntensity, bool
   const double ratio = logNoiseDensity(intensity, sigma) - logPresentDensity(intensity, sigma, meanIntensity, centric);
   return logAddExp(std::log1p(-kOutlierFraction) + ratio, std::log(kOutlierFraction));
 }
+
+double logAbsentDensity(double intensity, double sigma, double meanIntensity, bool centric) {
+  return logAddExp(std::log1p(-kOutlierFraction) + logNoiseDensity(intensity, sigma),
+                   std::log(kOutlierFraction) + logPresentDensity(intensity, sigma, meanIntensity, centric));
+}

@@ -22,3 +22,6 @@ double logNoiseDensity(double intensity, double sigma);
 // ln [p(I | absent) / p(I | present)] with p(I | absent) = (1 - f) N(0,
 // sigma) + f p(I | present), f = kOutlierFraction. Never below ln f.
 double absenceLogOdds(double intensity, double sigma, double meanIntensity, bool centric);
+
+// ln p(I | absent) = ln[(1 - f) N(0, sigma) + f p(I | present)].
+double logAbsentDensity(double intensity, double sigma, double meanIntensity, bool centric);

@@ -292,23 +292,27 @@ Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
   return result;
 }
 
-// Each pattern's sum of absenceLogOdds over its testable reflections. The
-// mean intensity of a present reflection is epsilon times its shell's mean
-// over the general reflections no candidate's centring makes absent (all
-// general ones when fewer than 20 are).
-std::vector<double> AbsenceAnalysis::patternScores() const {
+// Each pattern's log-likelihood sums: [0] of its testable reflections being
+// absent (noise with outliers), [1 + k] of their being present with mean
+// intensity kPresentScales[k] times epsilon times their shell's mean over
+// the general reflections no candidate's centring makes absent (all general
+// ones when fewer than 40 are).
+std::vector<PatternLikelihood> AbsenceAnalysis::patternLikelihoods() const {
   std::vector<ShellEntry> free, all;
   for (const Reflection& r : reflections_) {
     all.emplace_back(r.sinThetaOverLambda, r.intensity);
     if (r.latticeFree) free.emplace_back(r.sinThetaOverLambda, r.intensity);
   }
   const ShellMeans means = shellMeans(free.size() >= 2 * kNormalisationShells ? std::move(free) : std::move(all));
-  std::vector<double> scores(patterns_.size(), 0.0);
+  std::vector<PatternLikelihood> sums(patterns_.size());
   for (const Testable& t : testable_) {
     const double mean = t.epsilon * means.at(t.sinThetaOverLambda);
-    scores[static_cast<std::size_t>(t.pattern)] += absenceLogOdds(t.intensity, t.sigma, mean, t.centric);
+    PatternLikelihood& sum = sums[static_cast<std::size_t>(t.pattern)];
+    sum[0] += logAbsentDensity(t.intensity, t.sigma, mean, t.centric);
+    for (std::size_t k = 0; k < kPresentScales.size(); ++k)
+      sum[k + 1] += logPresentDensity(t.intensity, t.sigma, kPresentScales[k] * mean, t.centric);
   }
-  return scores;
+  return sums;
 }
 
 // The given rules split by the reflections they declare absent among every
@@ -333,8 +337,25 @@ std::vector<std::vector<int>> AbsenceAnalysis::distinctRules(const std::vector<i
   return out;
 }
 
+namespace {
+
+// A pattern's ln L(absent) - ln L(present), the present likelihood averaged
+// over the scales with equal weights. Each pattern (the reflections that
+// the same rules declare absent) has its own scale: a line that joins a
+// truly absent class with a weak present one cannot borrow the one's scale
+// for the other.
+double patternScore(const PatternLikelihood& sum) {
+  double top = sum[1];
+  for (std::size_t k = 2; k < sum.size(); ++k) top = std::max(top, sum[k]);
+  double total = 0.0;
+  for (std::size_t k = 1; k < sum.size(); ++k) total += std::exp(sum[k] - top);
+  return sum[0] - (top + std::log(total / static_cast<double>(sum.size() - 1)));
+}
+
+}  // namespace
+
 SpaceGroupRanking AbsenceAnalysis::rank() const {
-  const std::vector<double> scores = patternScores();
+  const std::vector<PatternLikelihood> likelihoods = patternLikelihoods();
   // Rules declaring the same seen reflections absent share a line.
   std::vector<int> seen;
   for (std::size_t p = 0; p < patterns_.size(); ++p)
@@ -352,7 +373,7 @@ SpaceGroupRanking AbsenceAnalysis::rank() const {
       for (std::size_t i = 0; i < seen.size(); ++i)
         if (column[i]) {
           line.evidence.add(patterns_[static_cast<std::size_t>(seen[i])].evidence);
-          line.evidence.score += scores[static_cast<std::size_t>(seen[i])];
+          line.evidence.score += patternScore(likelihoods[static_cast<std::size_t>(seen[i])]);
         }
       lines.push_back(line);
       lineRules.emplace_back();
@@ -391,6 +412,10 @@ SpaceGroupRanking AbsenceAnalysis::rank() const {
   const std::vector<int>& firstRules = lineRules[static_cast<std::size_t>(order.front())];
   const int firstRule = firstRules.front();
   ranking.centrosymmetry = centrosymmetry(firstRule);
+  const std::vector<bool>& centric = ranking.classes.front().centric;
+  ranking.acentricStatisticsOfCentricLine = ranking.centrosymmetry.reflections > 0 &&
+                                            !ranking.centrosymmetry.centric() &&
+                                            std::all_of(centric.begin(), centric.end(), [](bool c) { return c; });
   for (const Testable& t : testable_) {
     const float ratio = t.intensity / t.sigma;
     if (ratio > kStrongRatio && absentIn(patterns_[static_cast<std::size_t>(t.pattern)], firstRule))

@@ -15,13 +15,20 @@
 
 // The ranking rule. Every line is scored by the log-likelihood of its
 // required-absent reflections being absent rather than present
-// (absenceLogOdds, intensity_likelihood.hpp: noise with a small fraction of
-// strong outliers against a Wilson distribution in the reflection's shell,
-// both with the measurement's sigma(I)); reflections every line keeps add
+// (intensity_likelihood.hpp: noise with a small fraction of strong outliers
+// against a Wilson distribution in the reflection's shell, both with the
+// measurement's sigma(I)); reflections every line keeps add
 // the same to each and are left out. The probability of a line is its
 // likelihood over the sum of all lines' (equal prior odds). No hard cut: a
 // few strong outliers cost a right line little each, while a line that
 // declares many present reflections absent loses about 4.6 for each.
+// The "present" alternative does not assume that the reflections a line
+// declares absent are as strong as the rest: a heavy atom on a special
+// position or a pseudo-centring makes a whole class weak, not absent. Its
+// likelihood is averaged over these scales of the shell's mean intensity,
+// for each set of reflections the same rules declare absent.
+inline constexpr std::array<double, 5> kPresentScales = {1.0, 0.5, 0.25, 0.125, 0.0625};
+using PatternLikelihood = std::array<double, kPresentScales.size() + 1>;
 inline constexpr float kStrongRatio = 3.0f;  // I/sigma(I) counted and named as strong
 inline constexpr int kNamedOutliers = 10;
 // Shells of equal reflection count in sin(theta)/lambda for E^2 and for the
@@ -85,6 +92,9 @@ struct SpaceGroupRanking {
   // the data tells them apart (the symbols of each differing kind, one each).
   std::vector<std::string> undecided;
   Centrosymmetry centrosymmetry;
+  // Every group of the first line is centrosymmetric, the statistics say
+  // acentric: twinning averages centric intensities into acentric-looking ones.
+  bool acentricStatisticsOfCentricLine = false;
 };
 
 // I and sigma(I) of one reflection record. A single-crystal file that holds
@@ -157,7 +167,7 @@ class AbsenceAnalysis {
   bool ruleAbsent(int rule, const Miller& h) const;
   std::vector<std::vector<int>> distinctRules(const std::vector<int>& rules) const;
   Centrosymmetry centrosymmetry(int rule) const;
-  std::vector<double> patternScores() const;
+  std::vector<PatternLikelihood> patternLikelihoods() const;
 
   std::vector<std::string> symbols_;
   std::vector<bool> candidateCentric_;

@@ -51,7 +51,8 @@ std::vector<std::string> outlierLines(const std::vector<NamedOutlier>& outliers)
 
 std::string threeDecimals(double value) { return fmtF(value, 5, 3); }
 
-std::vector<std::string> statisticsLines(const Centrosymmetry& c) {
+std::vector<std::string> statisticsLines(const SpaceGroupRanking& ranking) {
+  const Centrosymmetry& c = ranking.centrosymmetry;
   if (c.reflections == 0) return {" Intensity statistics: too few reflections for E^2"};
   std::vector<std::string> lines = {
       " Intensity statistics of the " + groupedDigits(c.reflections) +
@@ -73,6 +74,9 @@ std::vector<std::string> statisticsLines(const Centrosymmetry& c) {
   if (c.possibleTwin())
     lines.push_back(" Warning: <|E^2-1|> below the acentric value by more than its spread, or <E^4> below " +
                     fmtF(kTwinE4, 3, 1) + ": possible twinning");
+  if (ranking.acentricStatisticsOfCentricLine)
+    lines.push_back(" Warning: the absences allow only centrosymmetric groups but the statistics look acentric: "
+                    "possible twinning");
   if (c.hypercentric())
     lines.push_back(
         " Warning: <|E^2-1|> above the centric value by more than its spread: hypercentric (a heavy atom on a "
@@ -135,7 +139,7 @@ std::vector<std::string> spaceGroupTableLines(const std::string& subject, const 
       lines.insert(lines.end(), named.begin(), named.end());
     }
   }
-  const std::vector<std::string> statistics = statisticsLines(ranking.centrosymmetry);
+  const std::vector<std::string> statistics = statisticsLines(ranking);
   lines.insert(lines.end(), statistics.begin(), statistics.end());
   lines.push_back(answerLine(ranking));
   return lines;
