@@ -3,6 +3,10 @@
 `rflsum -g` makes of them.
 
   make_intensity_scenarios.py run EXPMAINT RFLSUM DIR [FIRST LAST]
+  make_intensity_scenarios.py sample EXPMAINT RFLSUM DIR
+        twelve of them (two of each kind, both formats), for ctest: exit
+        status 1 unless each has the true group in the first line and the
+        twin-like ones are flagged
 
 Writes scenarios FIRST to LAST (of 120, counted from 1; all by default) under
 DIR/<n>/, each a reflection file holding F squared and sigma(F squared) (CIF
@@ -187,7 +191,23 @@ def run_one(n, spec, expmaint, rflsum, directory):
     return hit, right, twin, "%s %s %s: %s" % (group, kind, fmt, line.strip())
 
 
+SAMPLE = [1, 4, 21, 30, 45, 47, 63, 70, 89, 94, 109, 112]
+
+
+def sample(expmaint, rflsum, directory):
+    every = scenarios()
+    bad = 0
+    for n in SAMPLE:
+        hit, right, twin, text = run_one(n, every[n - 1], expmaint, rflsum, directory)
+        good = hit and (twin or every[n - 1][2] != "twin")
+        bad += not good
+        print("%3d %s %s" % (n, "ok  " if good else "MISS", text), flush=True)
+    sys.exit(1 if bad else 0)
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "sample":
+        sample(*(os.path.abspath(a) for a in sys.argv[2:5]))
     if len(sys.argv) < 5 or sys.argv[1] != "run":
         sys.exit(__doc__)
     expmaint, rflsum, directory = (os.path.abspath(a) for a in sys.argv[2:5])

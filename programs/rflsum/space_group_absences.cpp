@@ -44,7 +44,8 @@ using ShellEntry = std::pair<float, float>;  // sin(theta)/lambda, I
 // Orders the entries so that shells first to last (of `shells` equal counts)
 // hold rising sin(theta)/lambda; within a shell the order is arbitrary. Only
 // the boundaries are placed, which costs less than sorting a million entries.
-void partitionIntoShells(std::vector<ShellEntry>& entries, std::size_t first, std::size_t last, std::size_t shells) {
+template <typename Entry>
+void partitionIntoShells(std::vector<Entry>& entries, std::size_t first, std::size_t last, std::size_t shells) {
   if (last - first < 2) return;
   const std::size_t n = entries.size();
   const std::size_t middle = (first + last) / 2;
@@ -256,26 +257,36 @@ ShellMeans shellMeans(std::vector<ShellEntry> entries) {
 // centric in an acentric group, or its intensity is enhanced, and either
 // would move the statistics toward the wrong reference.
 Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
-  std::vector<ShellEntry> kept;
+  struct Kept {
+    float sinThetaOverLambda;
+    float intensity;
+    float sigma;
+    bool operator<(const Kept& other) const { return sinThetaOverLambda < other.sinThetaOverLambda; }
+  };
+  std::vector<Kept> kept;
   for (const Reflection& r : reflections_)
-    if (!absentIn(patterns_[static_cast<std::size_t>(r.pattern)], rule)) kept.emplace_back(r.sinThetaOverLambda, r.intensity);
+    if (!absentIn(patterns_[static_cast<std::size_t>(r.pattern)], rule))
+      kept.push_back({r.sinThetaOverLambda, r.intensity, r.sigma});
   const std::size_t n = kept.size();
   const std::size_t shells = std::min<std::size_t>(kNormalisationShells, std::max<std::size_t>(n / 2, 1));
   partitionIntoShells(kept, 0, shells, shells);
   Centrosymmetry result;
-  double sum = 0.0, sumSquares = 0.0, sumE4 = 0.0;
+  double sum = 0.0, sumSquares = 0.0, sumE4 = 0.0, sumE8 = 0.0;
   std::array<long long, kCumulativePoints> below{};
   for (std::size_t shell = 0; shell < shells; ++shell) {
     const std::size_t begin = n * shell / shells, end = n * (shell + 1) / shells;
     double mean = 0.0;
-    for (std::size_t i = begin; i < end; ++i) mean += kept[i].second;
+    for (std::size_t i = begin; i < end; ++i) mean += kept[i].intensity;
     if (end == begin || !(mean > 0.0)) continue;
     mean /= static_cast<double>(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
-      const double e2 = kept[i].second / mean;
+      const double e2 = kept[i].intensity / mean;
+      const double noise = static_cast<double>(kept[i].sigma) / mean;
+      const double e4 = e2 * e2 - noise * noise;
       sum += std::fabs(e2 - 1.0);
       sumSquares += (e2 - 1.0) * (e2 - 1.0);
-      sumE4 += e2 * e2;
+      sumE4 += e4;
+      sumE8 += e4 * e4;
       for (int p = 0; p < kCumulativePoints; ++p) below[static_cast<std::size_t>(p)] += e2 <= 0.1 * (p + 1);
     }
     result.reflections += static_cast<int>(end - begin);
@@ -287,6 +298,7 @@ Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
   const double variance = std::max(sumSquares / count - result.meanAbsE2Minus1 * result.meanAbsE2Minus1, 0.0);
   result.spread = 2.0 * std::sqrt(variance / count);
   result.meanE4 = sumE4 / count;
+  result.spreadE4 = 2.0 * std::sqrt(std::max(sumE8 / count - result.meanE4 * result.meanE4, 0.0) / count);
   for (int p = 0; p < kCumulativePoints; ++p)
     result.cumulative[static_cast<std::size_t>(p)] = static_cast<double>(below[static_cast<std::size_t>(p)]) / count;
   return result;

@@ -76,13 +76,18 @@ struct Centrosymmetry {
   int reflections = 0;  // 0: no statistic (fewer than two reflections)
   double meanAbsE2Minus1 = 0.0;
   double spread = 0.0;  // two standard errors of that mean
+  // (<I^2> - <sigma(I)^2>) / <I>^2 in each shell: <E^4> with the
+  // measurement noise taken out, and two standard errors of it.
   double meanE4 = 0.0;
+  double spreadE4 = 0.0;
   std::array<double, kCumulativePoints> cumulative{};  // N(z), z = 0.1 ... 1.0
   bool centric() const { return meanAbsE2Minus1 > kCentricVerdictCut; }
   bool possibleTwin() const {
     return reflections > 0 && (meanAbsE2Minus1 < kAcentricReference - spread || meanE4 < kTwinE4);
   }
-  bool hypercentric() const { return reflections > 0 && meanAbsE2Minus1 > kCentricReference + spread; }
+  bool hypercentric() const {
+    return reflections > 0 && meanAbsE2Minus1 > kCentricReference + spread && meanE4 > kCentricE4 + spreadE4;
+  }
 };
 
 struct SpaceGroupRanking {

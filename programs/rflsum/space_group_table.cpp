@@ -59,7 +59,7 @@ std::vector<std::string> statisticsLines(const SpaceGroupRanking& ranking) {
           " general reflections rank 1 keeps (E^2 = I/<I> in shells of sin(theta)/lambda)",
       "   <|E^2-1|> =" + fmtF(c.meanAbsE2Minus1, 7, 3) + " +-" + fmtF(c.spread, 6, 3) + "   (centric " +
           threeDecimals(kCentricReference) + ", acentric " + threeDecimals(kAcentricReference) + ")",
-      "   <E^4>     =" + fmtF(c.meanE4, 7, 3) + "           (centric " + threeDecimals(kCentricE4) +
+      "   <E^4>     =" + fmtF(c.meanE4, 7, 3) + " +-" + fmtF(c.spreadE4, 6, 3) + "   (centric " + threeDecimals(kCentricE4) +
           ", acentric " + threeDecimals(kAcentricE4) + ")"};
   std::string z = "   z        ", observed = "   N(z)     ", acentric = "   acentric ", centric = "   centric  ";
   for (int p = 0; p < kCumulativePoints; ++p) {

@@ -208,7 +208,7 @@ TEST(SpaceGroupTable, LinesOfARanking) {
       "    2      1      1   12.00      -4.0   0.012  P 1 c 1, P 1 2/c 1",
       " Intensity statistics of the 2,431 general reflections rank 1 keeps (E^2 = I/<I> in shells of sin(theta)/lambda)",
       "   <|E^2-1|> =  0.962 +- 0.040   (centric 0.968, acentric 0.736)",
-      "   <E^4>     =  2.900           (centric 3.000, acentric 2.000)",
+      "   <E^4>     =  2.900 +- 0.000   (centric 3.000, acentric 2.000)",
   };
   ASSERT_GE(lines.size(), head.size() + 5);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(head.size())), head);
