@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kLogSqrtTwoPi = 0.91893853320467274178;
+constexpr double kNoiseFreeRatio = 30.0;
 
 // ln Phi(x), the standard normal distribution function, without underflow
 // for large negative x (asymptotic form below -30).
@@ -30,27 +31,43 @@ double logAcentric(double intensity, double sigma, double mean) {
 
 // Centric: p(J) = exp(-J/(2S)) / sqrt(2 pi S J). With J = v^2 the singularity
 // at 0 goes: p(I) = int_0^inf 2 exp(-v^2/(2S)) / sqrt(2 pi S) N(I - v^2; sigma) dv.
-// The noise confines J to I +- 10 sigma; Simpson's rule over that range of v,
-// with exp(-I/(2S)) taken out to keep strong reflections from underflowing.
-double logCentric(double intensity, double sigma, double mean) {
-  constexpr int kIntervals = 64;  // even
+// The noise confines J to I +- 10 sigma; Simpson's rule over that range of
+// v. The scales S/2^k share the noise factor, and their prior factors are
+// successive squares of the first: one pass serves every scale.
+void logCentric(double intensity, double sigma, double mean, int scales, double* out) {
+  constexpr int kIntervals = 48;  // even
   constexpr double kReach = 10.0;
   const double low = std::sqrt(std::max(0.0, intensity - kReach * sigma));
   const double high = std::sqrt(std::max(0.0, intensity + kReach * sigma));
-  if (!(high > low)) return -1e300;
+  if (!(high > low)) {
+    std::fill(out, out + scales, -1e300);
+    return;
+  }
   const double step = (high - low) / kIntervals;
-  const double shift = std::max(intensity, 0.0) / (2.0 * mean);
-  double sum = 0.0;
+  double sums[8] = {};
   for (int i = 0; i <= kIntervals; ++i) {
     const double v = low + i * step;
     const double z = (intensity - v * v) / sigma;
-    const double value = std::exp(-v * v / (2.0 * mean) + shift - 0.5 * z * z);
-    sum += value * (i == 0 || i == kIntervals ? 1.0 : (i % 2 ? 4.0 : 2.0));
+    const double weight = (i == 0 || i == kIntervals ? 1.0 : (i % 2 ? 4.0 : 2.0)) * std::exp(-0.5 * z * z);
+    double prior = std::exp(-v * v / (2.0 * mean));
+    for (int k = 0; k < scales; ++k) {
+      sums[k] += weight * prior;
+      prior *= prior;
+    }
   }
-  sum *= step / 3.0;
-  if (!(sum > 0.0)) return -1e300;
-  // 2 / sqrt(2 pi S) from the prior, 1 / (sigma sqrt(2 pi)) from the noise.
-  return std::log(sum) - shift + std::log(2.0) - 0.5 * std::log(mean) - std::log(sigma) - 2.0 * kLogSqrtTwoPi;
+  for (int k = 0; k < scales; ++k) {
+    const double scaled = mean / static_cast<double>(1 << k);
+    if (sums[k] * step > 0.0)
+      // 2 / sqrt(2 pi S) from the prior, 1 / (sigma sqrt(2 pi)) from the noise.
+      out[k] = std::log(sums[k] * step / 3.0) + std::log(2.0) - 0.5 * std::log(scaled) - std::log(sigma) -
+               2.0 * kLogSqrtTwoPi;
+    else  // underflow: the reflection is far above every scale
+      out[k] = -intensity / (2.0 * scaled) - 0.5 * std::log(std::max(intensity, sigma) * scaled) - kLogSqrtTwoPi;
+  }
+}
+
+double logCentricNoiseFree(double intensity, double mean) {
+  return -intensity / (2.0 * mean) - 0.5 * std::log(intensity * mean) - kLogSqrtTwoPi;
 }
 
 }  // namespace
@@ -61,10 +78,24 @@ double logNoiseDensity(double intensity, double sigma) {
 }
 
 double logPresentDensity(double intensity, double sigma, double meanIntensity, bool centric) {
+  double value = 0.0;
+  logPresentDensities(intensity, sigma, meanIntensity, centric, 1, &value);
+  return value;
+}
+
+void logPresentDensities(double intensity, double sigma, double meanIntensity, bool centric, int scales,
+                         double* out) {
   // A shell without positive mean still lets a present reflection be of the
   // order of the noise.
   const double mean = std::max(meanIntensity, sigma);
-  return centric ? logCentric(intensity, sigma, mean) : logAcentric(intensity, sigma, mean);
+  // Far above the noise the centric convolution is the density itself
+  // (relative error of order (sigma/I)^2).
+  const bool noiseFree = intensity > kNoiseFreeRatio * sigma;
+  if (centric && !noiseFree) return logCentric(intensity, sigma, mean, scales, out);
+  for (int k = 0; k < scales; ++k) {
+    const double scaled = std::max(mean / static_cast<double>(1 << k), sigma);
+    out[k] = centric ? logCentricNoiseFree(intensity, scaled) : logAcentric(intensity, sigma, scaled);
+  }
 }
 
 double absenceLogOdds(double intensity, double sigma, double meanIntensity, bool centric) {
@@ -72,7 +103,7 @@ double absenceLogOdds(double intensity, double sigma, double meanIntensity, bool
   return logAddExp(std::log1p(-kOutlierFraction) + ratio, std::log(kOutlierFraction));
 }
 
-double logAbsentDensity(double intensity, double sigma, double meanIntensity, bool centric) {
+double logAbsentDensity(double intensity, double sigma, double logPresent) {
   return logAddExp(std::log1p(-kOutlierFraction) + logNoiseDensity(intensity, sigma),
-                   std::log(kOutlierFraction) + logPresentDensity(intensity, sigma, meanIntensity, centric));
+                   std::log(kOutlierFraction) + logPresent);
 }

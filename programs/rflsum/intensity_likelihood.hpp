@@ -15,6 +15,9 @@ inline constexpr double kOutlierFraction = 0.01;
 // standard deviation sigma. The acentric convolution is closed-form; the
 // centric one is integrated numerically over sqrt(J).
 double logPresentDensity(double intensity, double sigma, double meanIntensity, bool centric);
+// The same at the means meanIntensity / 2^k, k = 0 ... scales - 1 (at most 8).
+void logPresentDensities(double intensity, double sigma, double meanIntensity, bool centric, int scales,
+                         double* out);
 
 // ln p(I | absent): the noise alone, N(0, sigma).
 double logNoiseDensity(double intensity, double sigma);
@@ -23,5 +26,6 @@ double logNoiseDensity(double intensity, double sigma);
 // sigma) + f p(I | present), f = kOutlierFraction. Never below ln f.
 double absenceLogOdds(double intensity, double sigma, double meanIntensity, bool centric);
 
-// ln p(I | absent) = ln[(1 - f) N(0, sigma) + f p(I | present)].
-double logAbsentDensity(double intensity, double sigma, double meanIntensity, bool centric);
+// ln p(I | absent) = ln[(1 - f) N(0, sigma) + f p(I | present)], given
+// ln p(I | present) (logPresentDensity).
+double logAbsentDensity(double intensity, double sigma, double logPresent);

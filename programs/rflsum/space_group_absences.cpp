@@ -320,9 +320,10 @@ std::vector<PatternLikelihood> AbsenceAnalysis::patternLikelihoods() const {
   for (const Testable& t : testable_) {
     const double mean = t.epsilon * means.at(t.sinThetaOverLambda);
     PatternLikelihood& sum = sums[static_cast<std::size_t>(t.pattern)];
-    sum[0] += logAbsentDensity(t.intensity, t.sigma, mean, t.centric);
-    for (std::size_t k = 0; k < kPresentScales.size(); ++k)
-      sum[k + 1] += logPresentDensity(t.intensity, t.sigma, kPresentScales[k] * mean, t.centric);
+    double present[kPresentScales.size()];
+    logPresentDensities(t.intensity, t.sigma, mean, t.centric, static_cast<int>(kPresentScales.size()), present);
+    for (std::size_t k = 0; k < kPresentScales.size(); ++k) sum[k + 1] += present[k];
+    sum[0] += logAbsentDensity(t.intensity, t.sigma, present[0]);  // kPresentScales[0] is 1
   }
   return sums;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 // position or a pseudo-centring makes a whole class weak, not absent. Its
 // likelihood is averaged over these scales of the shell's mean intensity,
 // for each set of reflections the same rules declare absent.
+// (Halving steps: logPresentDensities computes them in one pass.)
 inline constexpr std::array<double, 5> kPresentScales = {1.0, 0.5, 0.25, 0.125, 0.0625};
 using PatternLikelihood = std::array<double, kPresentScales.size() + 1>;
 inline constexpr float kStrongRatio = 3.0f;  // I/sigma(I) counted and named as strong
@@ -186,6 +188,6 @@ class AbsenceAnalysis {
   std::map<std::vector<std::uint64_t>, int> patternIds_;
   std::vector<int> generalPatterns_;  // by lattice-absence mask; -1 not yet made
   std::vector<Reflection> reflections_;  // the general ones, for <|E^2-1|>
-  std::vector<Testable> testable_;
+  std::deque<Testable> testable_;  // no reallocation copies at a million
   int reflectionCount_ = 0;
 };

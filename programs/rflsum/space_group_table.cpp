@@ -10,8 +10,8 @@ namespace {
 
 // One class line: rank, required-absent count, how many above 3 sigma(I),
 // their mean I/sigma(I), the line's score and probability, then the symbols.
-constexpr Field kRank{1, 5}, kAbsent{6, 7}, kOver3{13, 7}, kMean{20, 8}, kScore{28, 10}, kProbability{38, 8},
-    kSymbols{48, 0};
+constexpr Field kRank{1, 5}, kAbsent{6, 7}, kOver3{13, 7}, kMean{20, 8}, kScore{28, 12}, kProbability{40, 8},
+    kSymbols{50, 0};
 constexpr const char* kSeparator = ", ";
 // A named outlier: h, k, l, I/sigma(I), the measurements merged into it.
 constexpr Field kOutlierH{1, 10}, kOutlierK{11, 5}, kOutlierL{16, 5}, kOutlierRatio{21, 11}, kOutlierMerged{32, 14};
@@ -124,7 +124,7 @@ std::string laueClassName(const SpaceGroupInfo& group) {
   return name;
 }
 
-std::string spaceGroupTableHeader() { return " Rank Absent  >3sig  <I/sI>     Score    Prob  Space groups"; }
+std::string spaceGroupTableHeader() { return " Rank Absent  >3sig  <I/sI>       Score    Prob  Space groups"; }
 
 std::vector<std::string> spaceGroupTableLines(const std::string& subject, const std::string& laueClass,
                                               const SpaceGroupRanking& ranking) {

@@ -200,12 +200,12 @@ TEST(SpaceGroupTable, LinesOfARanking) {
       spaceGroupTableLines("histogram  1", laueClassName(interpreted("P 1 2/m 1")), ranking);
   const std::vector<std::string> head = {
       " Space groups allowed by the absences of histogram  1 (Laue class 2/m (b unique) of phase 1, all centrings)",
-      " Rank Absent  >3sig  <I/sI>     Score    Prob  Space groups",
-      "    1      2      1    1.88      12.3   0.988  P 1 21/c 1",
+      " Rank Absent  >3sig  <I/sI>       Score    Prob  Space groups",
+      "    1      2      1    1.88        12.3   0.988  P 1 21/c 1",
       "      Declared absent by rank 1 but above 3 sigma(I), strongest first (at most 10):",
       "         h    k    l   I/sigma(I)  measurements",
       "         1    0    0       3.25             7",
-      "    2      1      1   12.00      -4.0   0.012  P 1 c 1, P 1 2/c 1",
+      "    2      1      1   12.00        -4.0   0.012  P 1 c 1, P 1 2/c 1",
       " Intensity statistics of the 2,431 general reflections rank 1 keeps (E^2 = I/<I> in shells of sin(theta)/lambda)",
       "   <|E^2-1|> =  0.962 +- 0.040   (centric 0.968, acentric 0.736)",
       "   <E^4>     =  2.900 +- 0.000   (centric 3.000, acentric 2.000)",
