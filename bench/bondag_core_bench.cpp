@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bond_angles.hpp"
-#include "distance_search.hpp"
+#include "geometry/bond_angles.hpp"
+#include "geometry/distance_search.hpp"
 #include "phase/covariance_file.hpp"
 #include "phase/covariance_work.hpp"
 #include "phase/phase_model.hpp"

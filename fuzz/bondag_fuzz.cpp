@@ -19,8 +19,8 @@
 #include "experiment_input.hpp"  // recordsFromLines
 #include "fuzz_scratch.hpp"      // enterFuzzScratchDirectory, fuzzFailure
 #include "bondag/bondag_run.hpp"
-#include "bondag/control_record.hpp"
-#include "bondag/distance_search.hpp"  // translationReach
+#include "geometry/control_record.hpp"
+#include "geometry/distance_search.hpp"  // translationReach
 #include "bondag/geom_cif.hpp"         // geomCifPath
 #include "bondag/lsq_controls_summary.hpp"  // readLsqControls
 #include "expfile/directory_records.hpp"

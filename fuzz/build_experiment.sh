@@ -16,7 +16,7 @@ bondag_sources=()
 for source in "$top"/programs/bondag/*.cpp; do
   [[ $(basename "$source") == main.cpp ]] || bondag_sources+=("$source")
 done
-clang++ "${flags[@]}" "$top/fuzz/bondag_fuzz.cpp" "${bondag_sources[@]}" "$top"/lib/phase/*.cpp \
+clang++ "${flags[@]}" "$top/fuzz/bondag_fuzz.cpp" "${bondag_sources[@]}" "$top"/lib/geometry/*.cpp "$top"/lib/phase/*.cpp \
   "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp -o "$out/bondag_fuzz"
 echo "built $out/upgrade_fuzz and $out/bondag_fuzz"
 if [[ -n "${1:-}" ]]; then

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "bondag/bond_angles.hpp"
+#include "geometry/bond_angles.hpp"
 #include "bondag/bondag_listing.hpp"
-#include "bondag/control_record.hpp"
-#include "bondag/distance_search.hpp"
+#include "geometry/control_record.hpp"
+#include "geometry/distance_search.hpp"
 #include "bondag/geom_cif.hpp"
 #include "bondag/lsq_controls_summary.hpp"  // printLsControls
 #include "cryst/site_symmetry.hpp"

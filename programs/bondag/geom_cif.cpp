@@ -9,7 +9,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "bondag/image_position.hpp"
+#include "geometry/image_position.hpp"
 
 #include "cryst/cif_tokens.hpp"            // cifValue, cifSanitised, CifBlockWriter
 #include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode

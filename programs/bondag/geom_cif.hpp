@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bondag/bond_angles.hpp"      // BondAngle
+#include "geometry/bond_angles.hpp"      // BondAngle
 #include "bondag/bondag_listing.hpp"   // EsdStyle
-#include "bondag/distance_search.hpp"  // FoundDistance, NeighbourTable
+#include "geometry/distance_search.hpp"  // FoundDistance, NeighbourTable
 #include "cryst/cif_tokens.hpp"        // cifValue (of the block's values)
 #include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode
 #include "phase/phase_model.hpp"

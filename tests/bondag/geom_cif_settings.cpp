@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bondag/bond_angles.hpp"
-#include "bondag/distance_search.hpp"
+#include "geometry/bond_angles.hpp"
+#include "geometry/distance_search.hpp"
 #include "bondag/geom_cif.hpp"
 #include "cryst/space_group.hpp"
 #include "phase/phase_model.hpp"

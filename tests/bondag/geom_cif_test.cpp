@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "../common/scratch_directory.hpp"
-#include "search_fixture.hpp"
+#include "geometry/search_fixture.hpp"
 #include "terminal/unit_table.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 // peak option and coordinate mode.
 #include <gtest/gtest.h>
 
-#include "bondag/control_record.hpp"
+#include "geometry/control_record.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "cryst/cell_metric.hpp"
 #include "cryst/space_group.hpp"
-#include "distance_search.hpp"
+#include "geometry/distance_search.hpp"
 #include "phase/phase_model.hpp"
 
 namespace bondag_test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cryst/cell_metric.hpp"  // Vec3, Mat3
-#include "dist_angle_control.hpp"
+#include "geometry/dist_angle_control.hpp"
 
 struct PhaseModel;       // cryst/phase_model.hpp
 struct CovarianceWork;   // cryst/covariance_work.hpp

@@ -2,13 +2,13 @@
 // distances, its gradient through the neighbours' distance gradients and the
 // neighbour-neighbour distance, and the uncertainty in degrees; near 0 and
 // 180 degrees the angle and its gradient from the bond vectors in double.
-#include "bond_angles.hpp"
+#include "geometry/bond_angles.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "bondag/image_position.hpp"
+#include "geometry/image_position.hpp"
 #include "phase/phase_model.hpp"
 
 namespace {

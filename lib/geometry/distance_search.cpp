@@ -1,6 +1,6 @@
 // The distance search: images of every atom once per phase, a cell list over
 // them to propose candidates, and the distances emitted in listing order.
-#include "distance_search.hpp"
+#include "geometry/distance_search.hpp"
 
 #include <algorithm>
 #include <cmath>

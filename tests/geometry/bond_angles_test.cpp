@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bond_angles.hpp"
-#include "distance_search.hpp"
-#include "reference_geometry.hpp"
-#include "search_fixture.hpp"
+#include "geometry/bond_angles.hpp"
+#include "geometry/distance_search.hpp"
+#include "geometry/reference_geometry.hpp"
+#include "geometry/search_fixture.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "phase/phase_model.hpp"
-#include "search_fixture.hpp"
+#include "geometry/search_fixture.hpp"
 
 namespace bondag_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bondag/dist_angle_control.hpp"
+#include "geometry/dist_angle_control.hpp"
 
 // "  BDAG CDAT" and the phase number as one digit.
 std::string controlRecordKey(int phase);

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "distance_search.hpp"  // NeighbourTable, PhaseImages, GradientVariance
+#include "geometry/distance_search.hpp"  // NeighbourTable, PhaseImages, GradientVariance
 
 // The angle neighbour p - central atom - neighbour q.
 struct BondAngle {

@@ -1,5 +1,5 @@
 // Images of an atom in double precision.
-#include "image_position.hpp"
+#include "geometry/image_position.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Parsing the distance program's control record.
-#include "bondag/control_record.hpp"
+#include "geometry/control_record.hpp"
 
 #include "terminal/fortran_format.hpp"  // padRight, trimRight
 #include "terminal/number_field.hpp"       // readNumber

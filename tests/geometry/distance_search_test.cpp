@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
-#include "distance_search.hpp"
+#include "geometry/distance_search.hpp"
 #include "phase/covariance_file.hpp"
 #include "phase/covariance_work.hpp"
-#include "reference_geometry.hpp"
-#include "search_fixture.hpp"
+#include "geometry/reference_geometry.hpp"
+#include "geometry/search_fixture.hpp"
 
 namespace {
 
