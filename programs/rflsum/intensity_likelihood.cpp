@@ -13,6 +13,7 @@ constexpr double kNoiseFreeRatio = 30.0;
 // ln Phi(x), the standard normal distribution function, without underflow
 // for large negative x (asymptotic form below -30).
 double logNormalCdf(double x) {
+  if (x > 9.0) return 0.0;  // Phi(-9) = 1e-19
   if (x > -30.0) return std::log(0.5 * std::erfc(-x / std::sqrt(2.0)));
   return -0.5 * x * x - std::log(-x) - kLogSqrtTwoPi;
 }
