@@ -6,11 +6,17 @@
 # 5,000 atoms in F d -3 m under 3 s; the time grows with the lines written.
 # Elapsed and CPU time are both shown: on a shared machine the CPU time is the
 # figure that does not depend on the other load.
+# BONDAG_OPTIONS adds options to every run (the torsion and hydrogen-bond
+# sections: BONDAG_OPTIONS="-t -b"); BONDAG_BINARY runs another build of it.
 # Usage: bench/bondag.sh [ATOMS ...]   (default 500 1000 2000 5000)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j2 --target bondag >/dev/null
+binary=${BONDAG_BINARY:-$top/build/bin/bondag}
+if [ -z "${BONDAG_BINARY:-}" ]; then
+  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$top/build" -j2 --target bondag >/dev/null
+fi
+read -r -a options <<< "${BONDAG_OPTIONS:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sizes=("$@")
@@ -20,7 +26,7 @@ for kind in p21c fd3m; do
   for atoms in "${sizes[@]}"; do
     name=B${kind^^}$atoms
     python3 "$top/bench/bondag_fixture.py" "$work" "$name" "$kind" "$atoms"
-    read -r elapsed user system < <({ time (cd "$work" && "$top/build/bin/bondag" "$name" </dev/null \
+    read -r elapsed user system < <({ time (cd "$work" && "$binary" "${options[@]}" "$name" </dev/null \
       >/dev/null 2>"$name.err"); } 2>&1) || { cat "$work/$name.err"; exit 1; }
     distances=$(grep -c '^. 1 0' "$work/$name.BONDAG" || true)
     angles=$(grep -c '^. 1 1' "$work/$name.BONDAG" || true)

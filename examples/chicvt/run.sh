@@ -10,3 +10,8 @@ wc -c ceo2_*.TLK
 echo
 echo "First lines of ceo2_1.TLK:"
 head -n 8 ceo2_1.TLK | tr -d '\r'
+
+echo
+echo "=== the same sequence drawn (--plot): the README's picture"
+mkdir -p pictures
+printf '@R\nconvert.mac\n' | chicvt --plot pictures/chicvt_profiles.png | tail -n 1

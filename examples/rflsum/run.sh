@@ -9,3 +9,10 @@ rflsum P21C < answers.txt
 echo
 echo "=== the listing file P21C.LST"
 cat P21C.LST
+
+echo
+echo "=== with -g --plot: the Wilson-type fit after each space-group table and a"
+echo "=== page of intensity statistics per table (the README's picture is page 2)"
+mkdir -p pictures
+rflsum -g --plot statistics.png P21C < answers.txt | grep -E 'Wilson-type|drawn to'
+cp statistics_2.png pictures/rflsum_statistics.png

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A text as one CIF value: bare when it can be, else in quotes ("?" when empty).
 std::string cifValue(std::string_view text);
@@ -25,14 +27,21 @@ struct CifBlockWriter {
     text += value;
     text += '\n';
   }
-  void loop(std::initializer_list<std::string_view> names) {
+  void loop(std::initializer_list<std::string_view> names) { loop(std::span<const std::string_view>(names)); }
+  void loop(std::span<const std::string_view> names) {
     text += "\nloop_\n";
     for (std::string_view name : names) {
       text += name;
       text += '\n';
     }
   }
-  void row(std::initializer_list<std::string_view> values) {
+  void row(std::initializer_list<std::string_view> values) { row(std::span<const std::string_view>(values)); }
+  // A row of columns that vary with the block.
+  void row(std::span<const std::string> values) {
+    std::vector<std::string_view> views(values.begin(), values.end());
+    row(std::span<const std::string_view>(views));
+  }
+  void row(std::span<const std::string_view> values) {
     bool first = true;
     for (std::string_view value : values) {
       if (!first) text += ' ';

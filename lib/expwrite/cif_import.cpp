@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -43,6 +44,11 @@ constexpr double kRadiusTolerance = 0.2;
 constexpr double kDefaultRadius = 1.0;  // for an element without a covalent radius in the data file
 constexpr int kTermKeyBase = 46340;  // a constraint key is parameter * 46340 + variable
 constexpr double kTieTolerance = 1e-6;
+// Sites closer than this are alternatives (partly occupied), not neighbours.
+constexpr double kOverlappingSites = 0.5;
+// A metal atom's first coordination shell: up to this factor times its
+// nearest neighbour's distance.
+constexpr double kFirstShellWidth = 1.1;
 
 void say(std::string_view line) { unitTable().writeLine(UnitTable::kTerminalOut, line); }
 
@@ -170,8 +176,12 @@ class Planner {
   void coordinates(const CifAtomSite& site, int phaseNumber, int n, ImportedPhase& phase, const SpaceGroupInfo& group,
                    ImportedAtom& atom);
 
+  int siteExtras(const CifStructure& structure, const CifAtomSite& site, ImportedAtom& atom);
+  void fixedPhaseNames(int phaseNumber, const ImportedPhase& phase);
+
   const std::string& cifName_;
   ImportPlan& plan_;
+  int freeCoordinates_ = 0;  // of the phase being planned
   std::string& fault_;
 };
 
@@ -186,6 +196,7 @@ void Planner::coordinates(const CifAtomSite& site, int phaseNumber, int n, Impor
     const CifNumber& value = site.xyz[std::size_t(axis)];
     const CoordinateTie& tie = ties[std::size_t(axis)];
     std::vector<CovariancePlan::Term> terms;
+    freeCoordinates_ += tie.free ? 1 : 0;
     if (tie.free) {
       if (!value.hasSu || value.su <= 0.0) continue;
       covariance.variances.push_back(float(value.su * value.su));
@@ -212,6 +223,37 @@ void Planner::coordinates(const CifAtomSite& site, int phaseNumber, int n, Impor
     atom.parameter[std::size_t(axis)] = parameter;
     ++phase.coordinatesWithSu;
   }
+}
+
+bool isHydrogen(const std::string& typeName) {
+  const std::size_t letters = typeName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const std::string element = typeName.substr(0, letters);
+  return element == "H" || element == "D";
+}
+
+// The disorder part and whether the atom rides: a hydrogen the CIF marks as
+// placed geometrically, or one whose coordinates carry no s.u.
+int Planner::siteExtras(const CifStructure& structure, const CifAtomSite& site, ImportedAtom& atom) {
+  bool storable = site.disorderAssembly.size() <= kLabelLength;
+  for (char c : site.disorderAssembly) storable = storable && c > ' ' && c < 127;
+  if (!storable)
+    return fail(structure, "_atom_site_disorder_assembly",
+                "atom " + site.label + ": the assembly \"" + site.disorderAssembly +
+                    "\" cannot be stored: at most 8 printable characters without blanks");
+  atom.assembly = site.disorderAssembly;
+  atom.group = site.disorderGroup;
+  bool anySu = false;
+  for (const CifNumber& value : site.xyz) anySu = anySu || (value.hasSu && value.su > 0.0);
+  atom.riding = isHydrogen(atom.typeName) && (site.ridingFlag || !anySu);
+  return 0;
+}
+
+// A phase whose every coordinate its site symmetry fixes: its coordinates
+// are named in the covariance file without a term (no free coordinate).
+void Planner::fixedPhaseNames(int phaseNumber, const ImportedPhase& phase) {
+  for (int n = 1; n <= static_cast<int>(phase.atoms.size()); ++n)
+    for (int axis = 0; axis < 3; ++axis)
+      plan_.covariance.names.push_back(parameterName(phaseNumber, n, phase.compact, axis));
 }
 
 int Planner::atom(const CifStructure& structure, const CifAtomSite& site, int n, ImportedPhase& phase,
@@ -255,7 +297,10 @@ int Planner::atom(const CifStructure& structure, const CifAtomSite& site, int n,
   }
   Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
   atom.multiplicity = siteSymmetry(point, group).multiplicity;
-  coordinates(site, static_cast<int>(plan_.phases.size()) + 1, n, phase, group, atom);
+  if (siteExtras(structure, site, atom)) return 1;
+  // A rider's coordinates take its parent's variables (planRidingHydrogens).
+  if (!atom.riding) coordinates(site, static_cast<int>(plan_.phases.size()) + 1, n, phase, group, atom);
+  phase.disordered += atom.group != 0 ? 1 : 0;
   phase.atoms.push_back(std::move(atom));
   return 0;
 }
@@ -285,8 +330,13 @@ int Planner::phase(const CifStructure& structure) {
     return fail(structure, "_atom_site_label",
                 std::to_string(count) + " atoms; a phase holds at most " + std::to_string(kMaxCompactAtoms));
   phase.compact = count > kMaxTwoRecordAtoms;
+  freeCoordinates_ = 0;
   for (int n = 1; n <= count; ++n)
     if (atom(structure, structure.atoms[std::size_t(n - 1)], n, phase, group)) return 1;
+  bool anyRider = false;
+  for (const ImportedAtom& atom : phase.atoms) anyRider = anyRider || atom.riding;
+  phase.allFixedBySite = freeCoordinates_ == 0 && !anyRider && group.operatorCount > 0;
+  if (phase.allFixedBySite) fixedPhaseNames(static_cast<int>(plan_.phases.size()) + 1, phase);
   plan_.phases.push_back(std::move(phase));
   return 0;
 }
@@ -355,12 +405,175 @@ int planImport(const CifReading& reading, const std::string& cifName, ImportPlan
 namespace {
 
 // ---------------------------------------------------------------------------
+// Riding hydrogens
+
+// The image of a parent that a rider is bonded to.
+struct ParentImage {
+  int atom = -1;  // 0-based in the phase; -1: none
+  int code = 1;   // the image's operator code
+  double distance = 0.0;
+};
+
+// The nearest image of atom `candidate` to point h, with its distance.
+ParentImage nearestImage(const Vec3& h, const Vec3& site, int candidate, const SpaceGroupInfo& group,
+                         const Mat3& toCartesian, double least = 0.0) {
+  ParentImage best;
+  const EquivalentPositionList images = equivalentPositions(site, group, false);
+  for (int g = 0; g < images.count(); ++g) {
+    const Vec3& image = images.positions[std::size_t(g)];
+    std::array<int, 3> base{};
+    for (int k = 0; k < 3; ++k) base[std::size_t(k)] = static_cast<int>(std::lround(h[k] - image[k]));
+    for (int t0 = -1; t0 <= 1; ++t0)
+      for (int t1 = -1; t1 <= 1; ++t1)
+        for (int t2 = -1; t2 <= 1; ++t2) {
+          const int t[3] = {base[0] + t0, base[1] + t1, base[2] + t2};
+          double cartesian[3] = {0.0, 0.0, 0.0};
+          for (int k = 0; k < 3; ++k) {
+            const double d = double(h[k]) - (double(image[k]) + t[k]);
+            for (int m = 0; m < 3; ++m) cartesian[m] += d * toCartesian[k][m];
+          }
+          const double distance = std::sqrt(cartesian[0] * cartesian[0] + cartesian[1] * cartesian[1] +
+                                            cartesian[2] * cartesian[2]);
+          if (distance < least) continue;
+          if (best.atom < 0 || distance < best.distance) best = {candidate, images.codes[std::size_t(g)], distance};
+        }
+  }
+  return best;
+}
+
+// The parent of rider r: the named atom, else the nearest non-hydrogen atom
+// within bonding distance.
+ParentImage findParent(const ImportedPhase& phase, const CifStructure& structure, int r, const SpaceGroupInfo& group,
+                       const Mat3& toCartesian, const std::function<double(const std::string&)>& covalentRadius) {
+  const ImportedAtom& rider = phase.atoms[std::size_t(r)];
+  const Vec3 h{float(rider.xyz[0]), float(rider.xyz[1]), float(rider.xyz[2])};
+  const std::string& named = structure.atoms[std::size_t(r)].attachedAtom;
+  ParentImage best;
+  for (int j = 0; j < static_cast<int>(phase.atoms.size()); ++j) {
+    const ImportedAtom& candidate = phase.atoms[std::size_t(j)];
+    if (j == r || isHydrogen(candidate.typeName)) continue;
+    if (!named.empty() && candidate.label != named) continue;
+    const Vec3 site{float(candidate.xyz[0]), float(candidate.xyz[1]), float(candidate.xyz[2])};
+    const ParentImage image = nearestImage(h, site, j, group, toCartesian);
+    const double bond = covalentRadius(candidate.typeName) + covalentRadius(rider.typeName) + 2.0 * kRadiusTolerance;
+    if (image.distance <= bond && (best.atom < 0 || image.distance < best.distance)) best = image;
+  }
+  return best;
+}
+
+// The rider's coordinate terms: its shift along axis i is that of the parent
+// image, sigma * sum over m of R[i][m] times the parent's shift along m.
+void tieRider(int phaseNumber, int n, ImportedPhase& phase, ImportedAtom& rider, const ImportedAtom& parent, int code,
+              const SpaceGroupInfo& group, CovariancePlan& covariance) {
+  const int sigma = code < 0 ? -1 : 1;
+  const int k = std::abs(code) % 100 - 1;
+  const auto& rotation = group.operators[std::size_t(k)].rotation;
+  bool tied = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    std::vector<CovariancePlan::Term> terms;
+    for (int m = 0; m < 3; ++m) {
+      const int factor = sigma * rotation[axis][m];
+      if (factor == 0 || parent.parameter[std::size_t(m)] == 0) continue;
+      for (const CovariancePlan::Term& term : covariance.terms) {
+        if (term.parameter != parent.parameter[std::size_t(m)]) continue;
+        auto same = std::find_if(terms.begin(), terms.end(),
+                                 [&term](const CovariancePlan::Term& t) { return t.variable == term.variable; });
+        if (same == terms.end()) terms.push_back({0, term.variable, float(factor) * term.coefficient});
+        else same->coefficient += float(factor) * term.coefficient;
+      }
+    }
+    if (terms.empty()) continue;
+    covariance.names.push_back(parameterName(phaseNumber, n, phase.compact, axis));
+    const int parameter = static_cast<int>(covariance.names.size());
+    for (CovariancePlan::Term& term : terms) {
+      term.parameter = parameter;
+      covariance.terms.push_back(term);
+    }
+    rider.parameter[std::size_t(axis)] = parameter;
+    ++phase.coordinatesWithSu;
+    tied = true;
+  }
+  phase.riders += tied ? 1 : 0;
+}
+
+// Elements that are not metals: their atoms are joined by the covalent rule.
+bool isMetal(const std::string& typeName) {
+  static const char* const kNonMetals[] = {"H", "D", "HE", "B", "C", "N", "O", "F", "NE", "SI", "P", "S", "CL", "AR",
+                                           "GE", "AS", "SE", "BR", "KR", "SB", "TE", "I", "XE", "AT", "RN"};
+  const std::string element = typeName.substr(0, typeName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+  return std::none_of(std::begin(kNonMetals), std::end(kNonMetals),
+                      [&element](const char* symbol) { return element == symbol; });
+}
+
+}  // namespace
+
+void raiseToFirstShells(const ImportPlan& plan, std::vector<double>& angleRadii) {
+  for (const ImportedPhase& phase : plan.phases) {
+    SpaceGroupInfo group;
+    interpretSpaceGroup(phase.symbol, group);
+    if (group.operatorCount < 1) continue;
+    const Vec3 lengths{float(phase.cell[0]), float(phase.cell[1]), float(phase.cell[2])};
+    const Vec3 angles{float(phase.cell[3]), float(phase.cell[4]), float(phase.cell[5])};
+    Mat3 toCartesian{}, toFractional{};
+    cellToCartesian(lengths, angles, toCartesian, toFractional);
+    auto typeOf = [&plan](const ImportedAtom& atom) {
+      return std::size_t(std::find(plan.typeNames.begin(), plan.typeNames.end(), atom.typeName) - plan.typeNames.begin());
+    };
+    for (const ImportedAtom& atom : phase.atoms) {
+      if (!isMetal(atom.typeName)) continue;
+      const std::size_t type = typeOf(atom);
+      const Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
+      ParentImage nearest;
+      for (int j = 0; j < static_cast<int>(phase.atoms.size()); ++j) {
+        const ImportedAtom& other = phase.atoms[std::size_t(j)];
+        if (isHydrogen(other.typeName)) continue;
+        const Vec3 site{float(other.xyz[0]), float(other.xyz[1]), float(other.xyz[2])};
+        const ParentImage image = nearestImage(point, site, j, group, toCartesian, kOverlappingSites);
+        if (image.atom >= 0 && (nearest.atom < 0 || image.distance < nearest.distance)) nearest = image;
+      }
+      if (nearest.atom < 0) continue;
+      const std::size_t other = typeOf(phase.atoms[std::size_t(nearest.atom)]);
+      if (nearest.distance <= angleRadii[type] + angleRadii[other]) continue;
+      // Raised, the radius brings the whole shell in; a neighbour of the same type takes half.
+      const double shell = kFirstShellWidth * nearest.distance;
+      angleRadii[type] = std::max(angleRadii[type], other == type ? shell / 2.0 : shell - angleRadii[other]);
+    }
+  }
+}
+
+void planRidingHydrogens(const CifReading& reading, ImportPlan& plan,
+                         const std::function<double(const std::string&)>& covalentRadius) {
+  for (std::size_t p = 0; p < plan.phases.size(); ++p) {
+    ImportedPhase& phase = plan.phases[p];
+    const CifStructure& structure = reading.structures[p];
+    SpaceGroupInfo group;
+    interpretSpaceGroup(phase.symbol, group);
+    if (group.operatorCount < 1) continue;
+    const Vec3 lengths{float(phase.cell[0]), float(phase.cell[1]), float(phase.cell[2])};
+    const Vec3 angles{float(phase.cell[3]), float(phase.cell[4]), float(phase.cell[5])};
+    Mat3 toCartesian{}, toFractional{};
+    cellToCartesian(lengths, angles, toCartesian, toFractional);
+    for (int r = 0; r < static_cast<int>(phase.atoms.size()); ++r) {
+      ImportedAtom& rider = phase.atoms[std::size_t(r)];
+      if (!rider.riding) continue;
+      const ParentImage parent = findParent(phase, structure, r, group, toCartesian, covalentRadius);
+      if (parent.atom < 0) continue;
+      const ImportedAtom& parentAtom = phase.atoms[std::size_t(parent.atom)];
+      rider.parent = parentAtom.label;
+      tieRider(static_cast<int>(p) + 1, r + 1, phase, rider, parentAtom, parent.code, group, plan.covariance);
+    }
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
 // Writing
 
 // The bond and angle radius of a type: its element's covalent radius from
 // the "SIZ" line of the atomic data file plus the tolerance. 0: from the
 // file; 1: the default (the file has none for the element).
-int typeRadius(const std::string& dataFile, const std::string& typeName, double& radius) {
+int typeRadius(const std::string& dataFile, const std::string& typeName, double& radius, double* contact = nullptr) {
   radius = kDefaultRadius + kRadiusTolerance;
   std::string element;
   for (char c : typeName)
@@ -381,7 +594,52 @@ int typeRadius(const std::string& dataFile, const std::string& typeName, double&
   const double covalent = std::strtod(field.c_str(), &end);
   if (field.empty() || end == nullptr || *end != '\0' || !(covalent > 0.0)) return 1;
   radius = covalent + kRadiusTolerance;
+  if (contact != nullptr) {
+    // Van der Waals radius: data columns 19-26.
+    const std::string vdw = data.size() >= 26 ? trimmed(data.substr(18, 8)) : std::string();
+    *contact = std::strtod(vdw.c_str(), &end);
+    if (vdw.empty() || *end != '\0' || !(*contact > 0.0)) *contact = 0.0;
+  }
   return 0;
+}
+
+// Van der Waals radii (Bondi, 1964) of the elements of organic structures;
+// the others come from the atomic data file.
+double bondiRadius(const std::string& element) {
+  static const std::pair<const char*, double> kBondi[] = {{"H", 1.20}, {"C", 1.70}, {"N", 1.55},  {"O", 1.52}, {"F", 1.47},
+                                                          {"S", 1.80}, {"CL", 1.75}, {"BR", 1.85}, {"I", 1.98}};
+  for (const auto& [symbol, radius] : kBondi)
+    if (element == symbol) return radius;
+  return 0.0;
+}
+
+// The radii of the experiment's types: angle radius (DAGL) the covalent
+// radius plus 0.2, raised where a metal's first coordination shell lies
+// beyond it; bond radius (DMAX) the van der Waals radius where that is
+// larger, so that the listing reaches the contacts; and the van der Waals
+// radius itself (the angle radius for an element that has none).
+struct TypeRadii {
+  std::vector<double> bond, angle, contact;
+};
+
+TypeRadii importRadii(const ImportPlan& plan, const std::string& dataFile) {
+  TypeRadii radii;
+  for (const std::string& typeName : plan.typeNames) {
+    double radius = 0.0, contact = 0.0;
+    if (typeRadius(dataFile, typeName, radius, &contact) != 0)
+      say(" Atom type " + typeName + ": no covalent radius in " + dataFile + "; radius" + fmtF(radius, 6, 2) +
+          " taken");
+    const std::string element = typeName.substr(0, typeName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    if (bondiRadius(element) > 0.0) contact = bondiRadius(element);
+    radii.angle.push_back(radius);
+    radii.contact.push_back(contact);
+  }
+  raiseToFirstShells(plan, radii.angle);
+  for (std::size_t t = 0; t < radii.angle.size(); ++t) {
+    if (!(radii.contact[t] > 0.0)) radii.contact[t] = radii.angle[t];
+    radii.bond.push_back(std::max(radii.angle[t], radii.contact[t]));
+  }
+  return radii;
 }
 
 std::string controlRecord(const ImportCutoffs& cutoffs) {
@@ -394,6 +652,13 @@ std::string controlRecord(const ImportCutoffs& cutoffs) {
 std::string triple(const std::array<double, 6>& values, int first, int decimals) {
   return fmtF(values[std::size_t(first)], 10, decimals) + fmtF(values[std::size_t(first + 1)], 10, decimals) +
          fmtF(values[std::size_t(first + 2)], 10, decimals);
+}
+
+// The site record of an atom in a disorder group or riding on a parent:
+// group I5, assembly and parent label in 8 columns each.
+void writeSiteRecord(int unit, int p, int n, const ImportedAtom& atom) {
+  if (!atom.hasSiteRecord()) return;
+  WRITEXP(unit, siteRecordKey(p, n), fmtI(atom.group, 5) + " " + padRight(atom.assembly, 8) + " " + padRight(atom.parent, 8));
 }
 
 void writePhase(int unit, int p, const ImportedPhase& phase) {
@@ -415,6 +680,7 @@ void writePhase(int unit, int p, const ImportedPhase& phase) {
               "  " + padRight(atom.typeName, 8) + fmtF(atom.occupancy, 6, 4) + fmtF(atom.xyz[0], 8, 5) +
                   fmtF(atom.xyz[1], 8, 5) + fmtF(atom.xyz[2], 8, 5) + fmtF(atom.u[0], 6, 4) +
                   padRight(atom.label, 8) + "  " + fmtI(0, 4) + (refined ? "IX " : "I  "));
+      writeSiteRecord(unit, p, n, atom);
       continue;
     }
     const std::string key = prefix + "AT" + fmtI(n, 3);
@@ -422,6 +688,7 @@ void writePhase(int unit, int p, const ImportedPhase& phase) {
             "  " + padRight(atom.typeName, 8) + fmtF(atom.xyz[0], 10, 6) + fmtF(atom.xyz[1], 10, 6) +
                 fmtF(atom.xyz[2], 10, 6) + fmtF(atom.occupancy, 10, 6) + padRight(atom.label, 8) +
                 fmtI(atom.multiplicity, 4) + " " + (refined ? "X" : " ") + "  ");
+    writeSiteRecord(unit, p, n, atom);
     if (atom.anisotropic) {
       std::string value;
       for (double u : atom.u) value += fmtF(u, 10, 5);
@@ -503,6 +770,13 @@ void writeListing(const ImportPlan& plan, const std::string& cmtName) {
     if (phase.fixedBySite > 0)
       say("   " + std::to_string(phase.fixedBySite) +
           " coordinates fixed by the site symmetry carry no variable, whatever s.u. the CIF prints");
+    if (phase.riders > 0)
+      say("   " + std::to_string(phase.riders) + " riding hydrogen atoms share their parent atom's coordinate variables");
+    if (phase.disordered > 0)
+      say("   " + std::to_string(phase.disordered) +
+          " atoms in disorder groups: no distance or angle joins parts that cannot coexist");
+    if (phase.allFixedBySite)
+      say("   every coordinate is fixed by the site symmetry: the s.u.s of the geometry are the cell's");
     if (phase.compact)
       say("   more than " + std::to_string(kMaxTwoRecordAtoms) +
           " atoms: one record each, isotropic U (U_equiv of anisotropic atoms), coordinates to 5 decimals");
@@ -551,6 +825,11 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
     return 1;
   }
   const std::string dataFile = atomicDataFileName(directory);
+  planRidingHydrogens(reading, plan, [&dataFile](const std::string& typeName) {
+    double radius = 0.0;
+    typeRadius(dataFile, typeName, radius);
+    return radius - kRadiusTolerance;
+  });
   say(" Import of " + cifPath);
   for (const std::string& note : plan.notes) say(note);
 
@@ -584,13 +863,12 @@ int importCif(const std::string& experimentName, const std::string& cifPath, con
   WRITEXP(unit, " EXPR NPHAS ", phaseList);
   WRITEXP(unit, " EXPR  NHST ", fmtI(0, 5));
   WRITEXP(unit, " EXPR  NATYP", fmtI(static_cast<long long>(plan.typeNames.size()), 5));
+  const TypeRadii radii = importRadii(plan, dataFile);
   for (std::size_t t = 0; t < plan.typeNames.size(); ++t) {
-    double radius = 0.0;
-    if (typeRadius(dataFile, plan.typeNames[t], radius) != 0)
-      say(" Atom type " + plan.typeNames[t] + ": no covalent radius in " + dataFile + "; radius" +
-          fmtF(radius, 6, 2) + " taken");
-    WRITEXP(unit, " EXPR ATYP" + fmtI(static_cast<long long>(t + 1), 2),
-            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radius, 10, 5) + fmtF(radius, 10, 5));
+    const std::string number = fmtI(static_cast<long long>(t + 1), 2);
+    WRITEXP(unit, " EXPR ATYP" + number,
+            "  " + padRight(plan.typeNames[t], 8) + "     " + fmtF(radii.bond[t], 10, 5) + fmtF(radii.angle[t], 10, 5));
+    WRITEXP(unit, std::string(kContactRadiusKeyPrefix) + number, fmtF(radii.contact[t], 10, 5));
     int typeStatus = 0;
     std::string sizeData;
     importAtomTypeData(unit, plan.typeNames[t], typeStatus, sizeData);

@@ -4,6 +4,7 @@
 // through readCifNumber so that its s.u. is kept.
 #include "expwrite/cif_structure.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -77,6 +78,9 @@ class BlockReader {
   void readSymmetry(CifStructure& structure);
   int readAtoms(CifStructure& structure, std::string& fault);
   int readAniso(CifStructure& structure, std::string& fault);
+  int readSiteExtras(const ColumnRef& assembly, const ColumnRef& group, const ColumnRef& calcFlag,
+                     const ColumnRef& refinementFlags, const ColumnRef& attached, std::size_t row, CifAtomSite& atom,
+                     std::string& fault) const;
 
   cif::Block& block_;
   const std::string& fileName_;
@@ -124,6 +128,35 @@ void BlockReader::readSymmetry(CifStructure& structure) {
   structure.nameHall = hint({"_space_group|name_Hall", "_symmetry|space_group_name_Hall"});
 }
 
+// A value of an optional text column; empty for "?", "." or no column.
+std::string optionalText(const ColumnRef& column, std::size_t row) {
+  if (!column) return {};
+  const std::string text = column.value(row);
+  return text == "?" || text == "." ? std::string() : text;
+}
+
+// The disorder part and the riding marks of one atom site.
+int BlockReader::readSiteExtras(const ColumnRef& assembly, const ColumnRef& group, const ColumnRef& calcFlag,
+                                const ColumnRef& refinementFlags, const ColumnRef& attached, std::size_t row,
+                                CifAtomSite& atom, std::string& fault) const {
+  atom.disorderAssembly = optionalText(assembly, row);
+  if (const std::string text = optionalText(group, row); !text.empty()) {
+    // A whole number of at most 4 digits, as the site record holds it.
+    std::size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const bool whole = text.size() > digits && text.size() - digits <= 4 &&
+                       std::all_of(text.begin() + std::ptrdiff_t(digits), text.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+    if (!whole)
+      return fail(group.tag, "\"" + text + "\" is not a disorder group of at most 4 digits (atom " + atom.label + ")",
+                  fault);
+    atom.disorderGroup = std::stoi(text);
+  }
+  const std::string calc = optionalText(calcFlag, row);
+  atom.ridingFlag = calc == "calc" || calc == "c" || optionalText(refinementFlags, row).find('R') != std::string::npos;
+  atom.attachedAtom = optionalText(attached, row);
+  return 0;
+}
+
 int BlockReader::readAtoms(CifStructure& structure, std::string& fault) {
   const ColumnRef label = findColumn(block_, {"_atom_site|label"});
   const ColumnRef xyz[3] = {findColumn(block_, {"_atom_site|fract_x"}), findColumn(block_, {"_atom_site|fract_y"}),
@@ -132,12 +165,17 @@ int BlockReader::readAtoms(CifStructure& structure, std::string& fault) {
   const ColumnRef occupancy = findColumn(block_, {"_atom_site|occupancy"});
   const ColumnRef uIso = findColumn(block_, {"_atom_site|U_iso_or_equiv"});
   const ColumnRef bIso = findColumn(block_, {"_atom_site|B_iso_or_equiv"});
+  const ColumnRef assembly = findColumn(block_, {"_atom_site|disorder_assembly"});
+  const ColumnRef group = findColumn(block_, {"_atom_site|disorder_group"});
+  const ColumnRef calcFlag = findColumn(block_, {"_atom_site|calc_flag"});
+  const ColumnRef refinementFlags = findColumn(block_, {"_atom_site|refinement_flags_posn", "_atom_site|refinement_flags"});
+  const ColumnRef attached = findColumn(block_, {"_atom_site|calc_attached_atom"});
   const std::size_t count = label.length();
   for (int i = 0; i < 3; ++i)
     if (!xyz[i] || xyz[i].length() != count)
       return fail(label.tag, "atom sites without fractional coordinates (" + std::string("_atom_site_fract_") +
                                  char('x' + i) + ")", fault);
-  for (const ColumnRef* column : {&type, &occupancy, &uIso, &bIso})
+  for (const ColumnRef* column : {&type, &occupancy, &uIso, &bIso, &assembly, &group, &calcFlag, &refinementFlags, &attached})
     if (*column && column->length() != count)
       return fail(column->tag, "not in the loop of the atom labels", fault);
 
@@ -161,6 +199,7 @@ int BlockReader::readAtoms(CifStructure& structure, std::string& fault) {
         return fail(occupancy.tag, "occupancy " + occupancy.value(row) + " of atom " + atom.label + " is outside 0 to 1",
                     fault);
     }
+    if (readSiteExtras(assembly, group, calcFlag, refinementFlags, attached, row, atom, fault)) return 2;
     // A placeholder U of an atom is accepted while the aniso loop may give its
     // six U; readAniso checks what is left without any.
     const ColumnRef& iso = uIso ? uIso : bIso;

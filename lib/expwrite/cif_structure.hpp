@@ -19,6 +19,14 @@ struct CifAtomSite {
   bool anisotropic = false;  // six U from the aniso loop
   CifNumber uIso;            // U (B converted); 0 when the CIF gives none
   std::array<CifNumber, 6> u;  // U11 U22 U33 U12 U13 U23 (B converted)
+  // Disorder: _atom_site_disorder_assembly (empty for "." or "?") and
+  // _atom_site_disorder_group (0 for "." or "?").
+  std::string disorderAssembly;
+  int disorderGroup = 0;
+  // Placed geometrically and refined riding on a parent: _atom_site_calc_flag
+  // "calc" or "c", or an "R" in _atom_site_refinement_flags(_posn).
+  bool ridingFlag = false;
+  std::string attachedAtom;  // _atom_site_calc_attached_atom; empty when absent
 };
 
 struct CifStructure {
@@ -40,7 +48,8 @@ struct CifReading {
 // cannot be read; 2: a block's values are unusable. fault names the file, the
 // block and the item: a missing cell item, atom sites without fractional
 // coordinates, a value that is not a number or is "?"/"." where a number is
-// needed, an occupancy outside 0 to 1, an aniso row naming no atom.
+// needed, an occupancy outside 0 to 1, an aniso row naming no atom, a
+// disorder group that is not a whole number of at most 4 digits.
 int readCifText(std::string_view text, const std::string& name, CifReading& reading, std::string& fault);
 
 // The same on a file. 3: the file cannot be read (fault names it).

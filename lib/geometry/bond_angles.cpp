@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "geometry/disorder_parts.hpp"  // atomsMayBond
 #include "geometry/image_position.hpp"
 #include "phase/phase_model.hpp"
 
@@ -219,6 +220,14 @@ BondAngle angleBetween(const PhaseModel& phase, const PhaseImages& images, const
   return angle;
 }
 
+// Two neighbours of two disorder parts that cannot coexist form no angle.
+bool neighboursMayBond(const PhaseModel& phase, const NeighbourTable& table, int p, int q) {
+  const NeighbourEntry& first = table.entries[static_cast<std::size_t>(p)];
+  const NeighbourEntry& second = table.entries[static_cast<std::size_t>(q)];
+  return atomsMayBond(phase, first.neighbourAtom, SiteCopy{first.operatorCode, first.translation},
+                      second.neighbourAtom, SiteCopy{second.operatorCode, second.translation});
+}
+
 }  // namespace
 
 std::vector<BondAngle> computeAngles(const PhaseModel& phase, const PhaseImages& images,
@@ -228,6 +237,8 @@ std::vector<BondAngle> computeAngles(const PhaseModel& phase, const PhaseImages&
   if (n < 2) return angles;
   angles.reserve(static_cast<std::size_t>(n * (n - 1) / 2));
   for (int p = 0; p + 1 < n; ++p)
-    for (int q = p + 1; q < n; ++q) angles.push_back(angleBetween(phase, images, neighbours, p, q, variance));
+    for (int q = p + 1; q < n; ++q)
+      if (neighboursMayBond(phase, neighbours, p, q))
+        angles.push_back(angleBetween(phase, images, neighbours, p, q, variance));
   return angles;
 }

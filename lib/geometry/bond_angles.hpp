@@ -23,7 +23,8 @@ struct BondAngle {
 };
 
 // The angles for p = 1 .. n-1, q = p+1 .. n in table order (n(n-1)/2 of them;
-// none when fewer than two neighbours were kept). Where |cos theta| from the
+// none when fewer than two neighbours were kept), less the pairs of two
+// disorder parts that cannot coexist (atomsMayBond). Where |cos theta| from the
 // three distances is 0.9999 or more (within about 0.8 degrees of 0 or 180),
 // theta is computed in double precision as atan2(|u x v|, u . v) from the
 // Cartesian bond vectors u and v, and its uncertainty from the gradient of

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cryst/site_symmetry.hpp"  // equivalentPositions
+#include "geometry/disorder_parts.hpp"  // atomsMayBond
 #include "phase/covariance_work.hpp"  // gradientVariance, kNegativeVarianceLimit
 #include "phase/phase_model.hpp"
 #include "terminal/run_stop.hpp"     // internalErrorStop
@@ -443,6 +444,9 @@ CentralAtomDistances findDistances(const PhaseModel& phase, const PhaseImages& i
   const CellMetric& cell = phase.cell;
   for (const Hit& hit : distancesAround(phase, images, central.xyz, cutoffs)) {
     const int j = images.imageAtom[hit.image];
+    // Atoms of two disorder parts that cannot coexist are never neighbours.
+    if (!atomsMayBond(phase, centralAtom, SiteCopy{}, j + 1, SiteCopy{images.operatorCodes[hit.image], hit.t}))
+      continue;
     const PairCutoffs& cut = cutoffs.forAtom(phase, j);
     const Separation& separation = hit.separation;
 

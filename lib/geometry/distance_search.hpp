@@ -141,7 +141,8 @@ struct CentralAtomDistances {
   NeighbourTable neighbours;
 };
 
-// The distances around central atom (1-based) in listing order: neighbour atom
+// The distances around central atom (1-based) in listing order, leaving out
+// every image that the disorder rule (atomsMayBond) keeps apart from it: neighbour atom
 // ascending, then image in list order, then t1, t2, t3 ascending. Along each
 // axis k the translations searched run over trunc(x_i - X) -+ n_k with
 // n_k = max(1, ceil(r*|a*_k|)), r the pair's listing cut-off, so that no

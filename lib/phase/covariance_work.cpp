@@ -2,7 +2,12 @@
 // symmetry, and the variance of a gradient through it.
 #include "phase/covariance_work.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "terminal/run_stop.hpp"  // internalErrorStop
 
@@ -49,18 +54,46 @@ void cellBlock(int laueClass, CellMetric& cell, CovarianceWork& work) {
 float gradientVariance(const CovarianceWork& work, const CovarianceFile& file, std::span<const float> gradient,
                        std::span<const int> parameterCodes) {
   const int order = static_cast<int>(gradient.size());
-  if (parameterCodes.size() != gradient.size() || order < CovarianceWork::kCellEntries || order > CovarianceWork::kOrder)
+  if (parameterCodes.size() != gradient.size() || order < CovarianceWork::kCellEntries ||
+      order > CovarianceWork::kMostGradientEntries)
     internalErrorStop("gradientVariance: " + std::to_string(gradient.size()) + " gradient entries and " +
                       std::to_string(parameterCodes.size()) + " parameter codes");
   constexpr int cell = CovarianceWork::kCellEntries;
-  auto v = work.v;
-  for (int i = 0; i < order; ++i)
-    for (int j = 0; j < order; ++j)
-      if ((i < cell) != (j < cell)) v[i][j] = 0.0f;  // cell-atom blocks
+  constexpr int most = CovarianceWork::kMostGradientEntries;
+  std::array<std::array<float, most>, most> v{};  // the cell-atom blocks stay 0
+  for (int i = 0; i < cell; ++i)
+    for (int j = 0; j < cell; ++j) v[i][j] = work.v[i][j];
   for (int i = cell; i < order; ++i)
     for (int j = i; j < order; ++j) v[i][j] = v[j][i] = parameterCovariance(file, parameterCodes[i], parameterCodes[j]);
   float variance = 0.0f;
   for (int i = 0; i < order; ++i)
     for (int j = 0; j < order; ++j) variance += gradient[i] * gradient[j] * v[i][j];
   return variance;
+}
+
+bool coordinatesMoveTogether(const CovarianceFile& file, std::span<const float> gradient,
+                             std::span<const int> parameterCodes) {
+  constexpr int cell = CovarianceWork::kCellEntries;
+  constexpr double kRounding = 1.0e-5;
+  const std::int64_t lastIndexed = static_cast<std::int64_t>(file.termStart.size()) - 2;
+  std::vector<std::pair<int, double>> byVariable;  // variable, summed gradient
+  double largest = 0.0;
+  for (std::size_t i = cell; i < gradient.size() && i < parameterCodes.size(); ++i) {
+    const int code = parameterCodes[i];
+    if (code <= 0 || code > lastIndexed) continue;
+    for (int k = file.termStart[std::size_t(code)]; k < file.termStart[std::size_t(code) + 1]; ++k) {
+      const CovarianceTerm& term = file.terms[std::size_t(k)];
+      if (term.variable == 0) continue;
+      const double part = double(gradient[i]) * term.coefficient;
+      largest = std::max(largest, std::fabs(part));
+      auto same = std::find_if(byVariable.begin(), byVariable.end(),
+                               [&term](const auto& entry) { return entry.first == term.variable; });
+      if (same == byVariable.end()) byVariable.emplace_back(term.variable, part);
+      else same->second += part;
+    }
+  }
+  if (largest == 0.0) return false;
+  for (const auto& [variable, sum] : byVariable)
+    if (std::fabs(sum) > kRounding * largest) return false;
+  return true;
 }

@@ -17,6 +17,9 @@
 struct CovarianceWork {
   static constexpr int kOrder = 15;
   static constexpr int kCellEntries = 6;
+  // The longest gradient a variance is formed for: a torsion's, the cell and
+  // four atoms' x, y, z.
+  static constexpr int kMostGradientEntries = 18;
   std::array<std::array<float, kOrder>, kOrder> v{};
 };
 
@@ -36,11 +39,24 @@ inline constexpr float kNegativeVarianceLimit = -1.0e-6f;
 void cellBlock(int laueClass, CellMetric& cell, CovarianceWork& work);
 
 // Variance of a quantity with this gradient (12 entries for a distance, 15 for
-// an angle; entries 1 to 6 are the cell's, 7 and up the atom parameters'):
+// an angle, 18 for a torsion; entries 1 to 6 are the cell's, 7 and up the atom
+// parameters'):
 // V(i, j) for i, j >= 7 is taken from parameterCovariance of the parameter
 // codes (codes 1 to 6 are ignored; 0 means not refined), then the variance is
 // the sum over i, then j, from 1 to the gradient's size of g(i)*g(j)*V(i, j),
 // in single precision. work supplies the cell block and is not changed.
-// gradient and parameterCodes must have the same size, 6 to 15 entries.
+// gradient and parameterCodes must have the same size, 6 to
+// kMostGradientEntries entries.
 float gradientVariance(const CovarianceWork& work, const CovarianceFile& file, std::span<const float> gradient,
                        std::span<const int> parameterCodes);
+
+// Whether the atom parameters of a gradient carry no variance because their
+// atoms move together: some coordinate entry is not zero and has terms, yet
+// the gradient summed per variable of the covariance file (through the
+// terms) vanishes, as for a riding atom and its parent, whose distance and
+// angles the refinement does not change. Within 1.0E-5 of the largest
+// contribution, the rounding of the single-precision gradient. A geometry
+// whose coordinates carry no variance for any other reason (not refined,
+// or a lattice translation apart) is not such a case.
+bool coordinatesMoveTogether(const CovarianceFile& file, std::span<const float> gradient,
+                             std::span<const int> parameterCodes);

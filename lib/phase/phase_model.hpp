@@ -18,6 +18,15 @@ struct AtomTypeData {
   std::string name = std::string(8, ' ');  // 8 characters, as stored in the experiment
   float bondRadius = 0.0f;   // decides whether two atoms are bonded (angstrom)
   float angleRadius = 0.0f;  // decides whether a bond takes part in angles (angstrom)
+  float contactRadius = 0.0f;  // van der Waals radius; 0 without its record
+};
+
+// The disorder part of an atom as the structure's CIF gave it: its assembly
+// (blank: the phase's one unnamed assembly) and group (0: the ordered part,
+// bonded to every group; negative: a group whose symmetry images overlap it).
+struct DisorderPart {
+  std::string assembly;  // without blanks; at most 8 characters
+  int group = 0;
 };
 
 // One atom of the phase (or a Fourier peak added as an atom).
@@ -43,6 +52,9 @@ struct AtomEntry {
   std::string residueCode = std::string(2, ' ');  // compact atom records only
   int residueNumber = 0;                          // compact atom records only
   int recordNumber = 0;  // n of the atom's record keys; 0 for a Fourier peak
+  // From the atom's site record (imported structures only; see PhaseModel).
+  DisorderPart part;
+  std::string ridesOn;  // a riding atom: its parent's label, without blanks; else empty
 };
 
 struct PhaseModel {
@@ -58,5 +70,14 @@ struct PhaseModel {
   CellMetric cell;
   SpaceGroupInfo spaceGroup;
   std::vector<AtomEntry> atoms;  // in the order of their record numbers, Fourier peaks last
+  // Some atom has a site record (disorder part or riding parent): the phase
+  // came from a published structure, and its geometry follows that
+  // structure's disorder and riding conventions. Without it, none of this
+  // applies and the phase runs as every refined phase does.
+  bool hasSiteRecords = false;
+  // Every atom type has a van der Waals radius record: the geometry CIF's
+  // contacts are those shorter than the sum of the two radii between atoms
+  // not joined through three bonds or fewer.
+  bool hasContactRadii = false;
   int atomCount() const { return static_cast<int>(atoms.size()); }
 };

@@ -23,6 +23,7 @@ namespace {
 constexpr Field kTypeCountField{1, 5};                                        // " EXPR  NATYP"
 constexpr Field kTypeName{3, 8}, kBondRadius{16, 10}, kAngleRadius{26, 10};  // " EXPR ATYPnn", radii 2 decimals
 constexpr int kRadiusDecimals = 2;
+constexpr Field kContactRadius{1, 10};  // " EXPR AVDWnn"
 constexpr Field kPhaseName{3, 66};                        // "  PNAM"
 constexpr Field kAtomCountField{1, 5};                    // " NATOM"
 constexpr Field kCellFields[3] = {{1, 10}, {11, 10}, {21, 10}};  // "  ABC ", "  ASIG", "ANGLES", "ANGSIG"
@@ -61,6 +62,10 @@ constexpr int kMaxPeakRecords = 999;  // "FPK" + 3 digits
 // Atom record numbers the keys can hold: 3 decimal digits, 4 hexadecimal.
 constexpr int kMaxTwoRecordAtom = 999;
 constexpr int kMaxCompactAtom = 0xFFFF;
+
+// Site records "CRSp  DP" + 4 hexadecimal digits (the atom's record number):
+// disorder group (I5), assembly and riding parent (8 characters each).
+constexpr Field kSiteGroup{1, 5}, kSiteAssembly{7, 8}, kSiteParent{16, 8};
 
 const char* const kTwoRecordSuffixes[] = {"FRAC", "X   ", "Y   ", "Z   ", "UISO", "U11 ",
                                           "U22 ", "U33 ", "U12 ", "U13 ", "U23 "};
@@ -131,6 +136,7 @@ class PhaseRecords {
   int readTwoRecordAtom(int n, AtomEntry& atom);
   int readCompactAtom(int n, AtomEntry& atom);
   int typeIndexOf(AtomEntry& atom);
+  int readSiteRecord(AtomEntry& atom);
   void lookUpParameters(AtomEntry& atom);
   int readPeaks();
   int readPeakList(float& upper, float& lower);
@@ -157,6 +163,7 @@ int PhaseRecords::readTypes() {
   int typeCount = 0;
   if (!integer(countKey, kTypeCountField, typeCount, "number of atom types")) return 2;
   // Type numbers with no record are skipped; the table holds the records found.
+  std::vector<int> typeNumbers;
   for (int i = 1; i <= kMaxAtomTypes && phase_.typeCount() < typeCount; ++i) {
     const std::string key = std::string(kAtomTypeKeyPrefix) + fmtI(i, 2);
     if (record(key) != 0) continue;
@@ -166,7 +173,17 @@ int PhaseRecords::readTypes() {
         !real(key, kAngleRadius, kRadiusDecimals, type.angleRadius, "angle radius"))
       return 2;
     phase_.types.push_back(type);
+    typeNumbers.push_back(i);
   }
+  // The van der Waals radii count only when every type has one.
+  int withRadius = 0;
+  for (std::size_t t = 0; t < phase_.types.size(); ++t) {
+    const std::string key = std::string(kContactRadiusKeyPrefix) + fmtI(typeNumbers[t], 2);
+    if (record(key) != 0) continue;
+    if (!real(key, kContactRadius, kRadiusDecimals, phase_.types[t].contactRadius, "van der Waals radius")) return 2;
+    ++withRadius;
+  }
+  phase_.hasContactRadii = withRadius > 0 && withRadius == phase_.typeCount();
   return 0;
 }
 
@@ -251,6 +268,23 @@ int PhaseRecords::readCompactAtom(int n, AtomEntry& atom) {
   return 0;
 }
 
+std::string withoutBlanks(const std::string& text) {
+  std::string word;
+  for (char c : text)
+    if (c != ' ') word += c;
+  return word;
+}
+
+int PhaseRecords::readSiteRecord(AtomEntry& atom) {
+  const std::string key = siteRecordKey(request_.phase, atom.recordNumber);
+  if (record(key) != 0) return 0;
+  if (!integer(key, kSiteGroup, atom.part.group, "disorder group")) return 2;
+  atom.part.assembly = withoutBlanks(text(kSiteAssembly));
+  atom.ridesOn = withoutBlanks(text(kSiteParent));
+  phase_.hasSiteRecords = true;
+  return 0;
+}
+
 void PhaseRecords::lookUpParameters(AtomEntry& atom) {
   if (covariance_.nameCount == 0) return;
   // The parameter name: phase digit, record number, parameter suffix.
@@ -297,6 +331,7 @@ int PhaseRecords::readAtoms() {
     if (status != 0) return status;
     atom.recordNumber = n;
     if (typeIndexOf(atom) != 0) return 2;
+    if (readSiteRecord(atom) != 0) return 2;
     lookUpParameters(atom);
     if (compact_ || atom.uFlags[0] == 'I') {
       atom.u[1] = atom.u[2] = atom.u[0];

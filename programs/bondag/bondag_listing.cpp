@@ -159,6 +159,59 @@ std::string angleLine(const AngleListEntry& entry) {
          padRight(entry.symmetry3, 10);
 }
 
+namespace {
+
+// The notation with an uncertainty of exactly 0 (a riding hydrogen's bond, a
+// quantity nothing uncertain enters) shown as blanks: the value and the
+// field's width stay.
+std::string valueWithEsd(float value, float sigma, const EsdStyle& style) {
+  std::string text = esdNotation(value, sigma, style);
+  const std::size_t open = text.find('('), close = text.find(')');
+  if (sigma == 0.0f && open != std::string::npos && close != std::string::npos)
+    text.replace(open, close - open + 1, close - open + 1, ' ');
+  return text;
+}
+
+constexpr int kTorsionLabelWidth = 36;
+constexpr int kHydrogenBondLabelWidth = 26;
+
+std::string joinedNames(std::initializer_list<std::string_view> names) {
+  std::string joined;
+  for (std::string_view name : names) joined += (joined.empty() ? "" : "_") + std::string(trimmedName(name));
+  return joined;
+}
+
+}  // namespace
+
+std::vector<std::string> torsionHeading() {
+  return {"", " Torsion angles (looking from atom 2 to atom 3, positive clockwise)", "",
+          headingLine({{3, "Torsion"}, {39, "Degrees"}, {56, "atom 1 loc"}, {68, "atom 2 loc"}, {80, "atom 3 loc"},
+                       {92, "atom 4 loc"}})};
+}
+
+std::string torsionLine(const TorsionListEntry& entry) {
+  std::string line = "  " + padRight(joinedNames({entry.names[0], entry.names[1], entry.names[2], entry.names[3]}),
+                                     kTorsionLabelWidth);
+  line += valueWithEsd(entry.angle, entry.sigma, kAngleEsd);
+  for (const std::string& symmetry : entry.symmetries) line += "  " + padRight(symmetry, 10);
+  return line;
+}
+
+std::vector<std::string> hydrogenBondHeading() {
+  return {"", " Hydrogen bonds D-H...A", "",
+          headingLine({{3, "D_H_A"}, {31, "D-H"}, {50, "H...A"}, {69, "D...A"}, {86, "D-H...A"}, {103, "A loc"},
+                       {115, "D loc"}})};
+}
+
+std::string hydrogenBondLine(const HydrogenBondListEntry& entry) {
+  std::string line = "  " + padRight(joinedNames({entry.donor, entry.hydrogen, entry.acceptor}), kHydrogenBondLabelWidth);
+  line += valueWithEsd(entry.donorHydrogen, entry.donorHydrogenSigma, kDistanceEsd);
+  line += valueWithEsd(entry.hydrogenAcceptor, entry.hydrogenAcceptorSigma, kDistanceEsd);
+  line += valueWithEsd(entry.donorAcceptor, entry.donorAcceptorSigma, kDistanceEsd);
+  line += valueWithEsd(entry.angle, entry.angleSigma, kAngleEsd);
+  return line + "  " + padRight(entry.acceptorSymmetry, 10) + "  " + padRight(entry.donorSymmetry, 10);
+}
+
 std::string negativeVarianceLine(int centralType, int neighbourType) {
   return " Negative SIGMA**2 for atoms" + fmtI(centralType, 3) + fmtI(neighbourType, 3);
 }

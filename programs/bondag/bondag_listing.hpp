@@ -108,5 +108,33 @@ struct AngleListEntry {
 };
 std::string angleLine(const AngleListEntry& entry);
 
+// --- Torsion angles and hydrogen bonds (asked for by option) ---------------
+
+// A blank line, the section's title, a blank line and the column heading.
+std::vector<std::string> torsionHeading();
+
+struct TorsionListEntry {
+  std::array<std::string_view, 4> names;     // 8 characters each
+  float angle, sigma;                        // sigma 0: no uncertainty printed
+  std::array<std::string, 4> symmetries;     // symmetryText of the four atoms
+};
+// 3-38 the four names joined by "_", 39-53 the angle, then each atom's
+// symmetry text after two blanks.
+std::string torsionLine(const TorsionListEntry& entry);
+
+std::vector<std::string> hydrogenBondHeading();
+
+struct HydrogenBondListEntry {
+  std::string_view donor, hydrogen, acceptor;  // 8 characters each
+  float donorHydrogen, donorHydrogenSigma;     // sigma 0: no uncertainty printed
+  float hydrogenAcceptor, hydrogenAcceptorSigma;
+  float donorAcceptor, donorAcceptorSigma;
+  float angle, angleSigma;
+  std::string donorSymmetry, acceptorSymmetry;  // symmetryText
+};
+// 3-28 "D_H_A", three distances of 19 columns, the angle in 15, then the
+// acceptor's and the donor's symmetry texts after two blanks each.
+std::string hydrogenBondLine(const HydrogenBondListEntry& entry);
+
 // " Negative SIGMA**2 for atoms" and the two atom-type numbers.
 std::string negativeVarianceLine(int centralType, int neighbourType);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "geometry/bond_angles.hpp"
+#include "geometry/bond_radii.hpp"  // raiseBondRadii: the cut-offs the search and the radii table use
+#include "geometry/hydrogen_bonds.hpp"
+#include "geometry/torsion_angles.hpp"
 #include "bondag/bondag_listing.hpp"
 #include "geometry/control_record.hpp"
 #include "geometry/distance_search.hpp"
@@ -63,12 +66,6 @@ void writeLsqSection(const BondagRun& run) {
     writeLines(run.listUnit, missingCovarianceLines());
     pages.reserve(run.listUnit, 2);
   }
-}
-
-// Bond radii raised to the angle radii where those are larger (for this
-// phase): the cut-offs the search and the radii table use.
-void raiseBondRadii(PhaseModel& phase) {
-  for (AtomTypeData& type : phase.types) type.bondRadius = std::max(type.bondRadius, type.angleRadius);
 }
 
 void writeRadiiTable(const BondagRun& run, const PhaseModel& phase) {
@@ -138,6 +135,12 @@ Vec3 printedCoordinates(const PhaseOutput& out, const Vec3& centralXyz, const Ve
   return cartesian;
 }
 
+// A distance or angle of atoms that move together in the refinement (a
+// riding atom and its parent): its coordinates add nothing to its variance.
+bool movesTogether(const BondagRun& run, std::span<const float> gradient, std::span<const int> codes) {
+  return coordinatesHaveUncertainties(run) && coordinatesMoveTogether(run.covariance, gradient, codes);
+}
+
 void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& found) {
   BondagRun& run = out.run;
   Listing& pages = listing();
@@ -165,7 +168,7 @@ void writeDistances(PhaseOutput& out, int central, const CentralAtomDistances& f
                                         printedCoordinates(out, centralXyz, d.position)}));
     const bool publish = flags[n];
     unitTable().writeLine(run.publicationUnit, publicationDistanceLine(publish, lines[n].key, d.distance, d.sigma));
-    out.geometry.addDistance(central, d, publish);
+    out.geometry.addDistance(central, d, publish, movesTogether(run, d.gradient, d.parameterCodes));
   }
   if (found.neighbours.full()) {
     pages.reserve(run.listUnit, 2);
@@ -208,7 +211,8 @@ void writeAngles(PhaseOutput& out, int central, const NeighbourTable& neighbours
                                                    symmetry1, symmetry3}));
     const bool publish = flags[n];
     unitTable().writeLine(run.publicationUnit, publicationAngleLine(publish, lines[n].key, angle.degrees, angle.sigma));
-    out.geometry.addAngle(central, neighbours, angle, publish);
+    out.geometry.addAngle(central, neighbours, angle, publish,
+                          movesTogether(run, angle.gradient, angle.parameterCodes));
   }
 }
 
@@ -218,10 +222,91 @@ void writeGeometryBlock(const BondagRun& run, const PhaseModel& phase, int phase
   const bool compactAtoms = run.phaseTypes[static_cast<std::size_t>(phaseNumber - 1)] == kCompactAtomPhaseType;
   const GeomCifBlock block = geomCifBlock(run.baseName, phaseNumber, phase, geometry, compactAtoms);
   writeGeomCifBlock(run.geomCifUnit, block);
-  if (const std::string line = geomCifLeftOutLine(block); !line.empty()) {
-    listing().reserve(run.listUnit, 1);
-    unitTable().writeLine(run.listUnit, line);
+  for (const std::string& line : {geomCifLeftOutLine(block), geomCifLeftOutTorsionsLine(block)})
+    if (!line.empty()) {
+      listing().reserve(run.listUnit, 1);
+      unitTable().writeLine(run.listUnit, line);
+    }
+}
+
+// --- Torsion angles and hydrogen bonds ------------------------------------------
+
+std::string siteSymmetryText(const AtomSite& site) {
+  return symmetryText(site.operatorCode, site.translation[0], site.translation[1], site.translation[2]);
+}
+
+// A section of lines with its heading, again after every page break.
+template <class Item, class LineOf>
+void writeSection(const BondagRun& run, const std::vector<std::string>& heading, const std::vector<Item>& items,
+                  LineOf lineOf) {
+  if (items.empty()) return;
+  Listing& pages = listing();
+  const int headingLines = static_cast<int>(heading.size());
+  pages.reserve(run.listUnit, headingLines + 2);
+  pages.reserve(run.listUnit, -2);
+  writeLines(run.listUnit, heading);
+  for (const Item& item : items) {
+    if (pages.reserve(run.listUnit, 1) != 0) {
+      pages.reserve(run.listUnit, headingLines);
+      writeLines(run.listUnit, heading);
+    }
+    unitTable().writeLine(run.listUnit, lineOf(item));
   }
+}
+
+void writeTorsions(const BondagRun& run, const PhaseModel& phase, const std::vector<TorsionAngle>& torsions) {
+  writeSection(run, torsionHeading(), torsions, [&phase](const TorsionAngle& torsion) {
+    TorsionListEntry entry{};
+    for (int k = 0; k < 4; ++k) {
+      entry.names[k] = atomLabel(phase, torsion.sites[k].atom);
+      entry.symmetries[k] = siteSymmetryText(torsion.sites[k]);
+    }
+    entry.angle = static_cast<float>(torsion.degrees);
+    entry.sigma = torsion.sigma;
+    return torsionLine(entry);
+  });
+}
+
+void writeHydrogenBonds(const BondagRun& run, const PhaseModel& phase, const std::vector<HydrogenBond>& bonds) {
+  writeSection(run, hydrogenBondHeading(), bonds, [&phase](const HydrogenBond& bond) {
+    return hydrogenBondLine({atomLabel(phase, bond.donor.atom), atomLabel(phase, bond.hydrogen.atom),
+                             atomLabel(phase, bond.acceptor.atom), static_cast<float>(bond.donorHydrogen),
+                             bond.donorHydrogenSigma, static_cast<float>(bond.hydrogenAcceptor),
+                             bond.hydrogenAcceptorSigma, static_cast<float>(bond.donorAcceptor),
+                             bond.donorAcceptorSigma, static_cast<float>(bond.angle), bond.angleSigma,
+                             siteSymmetryText(bond.donor), siteSymmetryText(bond.acceptor)});
+  });
+}
+
+// The hydrogen bonds of the phase: the acceptors are searched for around
+// each hydrogen as far as the van der Waals rule reaches, whatever DMAX is.
+std::vector<HydrogenBond> findHydrogenBonds(const BondagRun& run, const PhaseModel& phase,
+                                            const std::vector<NeighbourTable>& tables,
+                                            const GradientVariance& variance) {
+  const float reach = acceptorReach(phase);
+  if (!(reach > 0.0f)) return {};
+  DistAngleControl control;
+  control.dmax = reach;
+  control.dmaxAbsent = false;
+  control.dagl = 0.0f;
+  control.daglAbsent = false;
+  const PhaseImages images = buildPhaseImages(phase, control);
+  if (!images.extent.withinBound()) {
+    listing().reserve(run.listUnit, 1);
+    tellBoth(run, " The search for hydrogen-bond acceptors is too large for this cell: none are listed");
+    return {};
+  }
+  return computeHydrogenBonds(phase, tables, images, control, variance);
+}
+
+// Torsions and hydrogen bonds after the phase's distances and angles: on the
+// listing when asked for, in the geometry CIF always.
+void writeTorsionsAndHydrogenBonds(PhaseOutput& out, const std::vector<NeighbourTable>& tables,
+                                   const GradientVariance& variance) {
+  out.geometry.torsions = computeTorsions(out.phase, tables, variance);
+  out.geometry.hydrogenBonds = findHydrogenBonds(out.run, out.phase, tables, variance);
+  if (out.run.listTorsions) writeTorsions(out.run, out.phase, out.geometry.torsions);
+  if (out.run.listHydrogenBonds) writeHydrogenBonds(out.run, out.phase, out.geometry.hydrogenBonds);
 }
 
 void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const PhaseImages& images, int phaseNumber,
@@ -231,16 +316,19 @@ void writeDistancesAndAngles(BondagRun& run, const PhaseModel& phase, const Phas
   };
   PhaseOutput out{run, phase, phaseNumber, control.coordinateMode == "ONCR", false, {}};
   out.geometry.cellOnlyUncertainties = !coordinatesHaveUncertainties(run);
+  std::vector<NeighbourTable> tables(static_cast<std::size_t>(phase.atomCount()));
   for (int central = 1; central <= phase.atomCount(); ++central) {
     if (central % kProgressInterval == 0) {
       unitTable().write(run.termUnit, " Processing atom " + fmtI(central, 5) + "\r");
       unitTable().flush(run.termUnit);
     }
-    const CentralAtomDistances found = findDistances(phase, images, control, central, variance);
+    CentralAtomDistances found = findDistances(phase, images, control, central, variance);
     writeDistances(out, central, found);
     if (found.neighbours.count() >= 2)
       writeAngles(out, central, found.neighbours, computeAngles(phase, images, found.neighbours, variance));
+    tables[static_cast<std::size_t>(central - 1)] = std::move(found.neighbours);
   }
+  writeTorsionsAndHydrogenBonds(out, tables, variance);
   writeGeometryBlock(run, phase, phaseNumber, out.geometry);
 }
 

@@ -21,6 +21,10 @@ struct BondagRun {
   std::string experimentPath;  // the experiment file's name, ".EXP" included
   std::string baseName;        // the experiment path without its final ".EXP"
   std::array<int, kPhaseSlots> phaseTypes{};
+  // The listing's torsion and hydrogen-bond sections (--torsions, --hbonds);
+  // the geometry CIF has both loops either way.
+  bool listTorsions = false;
+  bool listHydrogenBonds = false;
 
   CovarianceFile covariance;  // empty (no variables) when there is no file
   CovarianceWork work;        // cell block of the current phase

@@ -135,21 +135,41 @@ void writeSymmetry(CifBlockWriter& block, const SpaceGroupInfo& group) {
         block.row({std::to_string(++id), symopText(group, sign * (100 * c + k))});
 }
 
+// The CIF label of the atom a riding atom's parent label names; "." when none.
+std::string parentLabel(const PhaseModel& phase, const std::vector<std::string>& labels, const std::string& parent) {
+  for (std::size_t k = 0; k < phase.atoms.size(); ++k)
+    if (!labels[k].empty() && trimmed(phase.atoms[k].label) == parent) return cifValue(labels[k]);
+  return ".";
+}
+
 void writeAtomSites(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     bool compactAtomRecords) {
-  block.loop({"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
-              "_atom_site_fract_z", "_atom_site_U_iso_or_equiv", "_atom_site_adp_type", "_atom_site_occupancy"});
+  std::vector<std::string_view> names = {"_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                                         "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_U_iso_or_equiv",
+                                         "_atom_site_adp_type", "_atom_site_occupancy"};
+  const bool extras = phase.hasSiteRecords;
+  if (extras)
+    names.insert(names.end(), {"_atom_site_calc_flag", "_atom_site_calc_attached_atom",
+                               "_atom_site_disorder_assembly", "_atom_site_disorder_group"});
+  block.loop(names);
   for (std::size_t k = 0; k < phase.atoms.size(); ++k) {
     if (labels[k].empty()) continue;
     const AtomEntry& atom = phase.atoms[k];
     const bool iso = compactAtomRecords || flaggedIsotropic(atom);
     const std::string u = iso ? cifNumber(atom.u[0], atom.uSigma[0], kDisplacementEsd)
                               : cifNumber(equivalentU(phase.cell, atom.u), 0.0f, kDisplacementEsd);
-    block.row({cifValue(labels[k]), cifValue(cifSanitised(trimmed(atom.typeName))),
-               cifNumber(atom.xyz[0], atom.xyzSigma[0], kCoordinateEsd),
-               cifNumber(atom.xyz[1], atom.xyzSigma[1], kCoordinateEsd),
-               cifNumber(atom.xyz[2], atom.xyzSigma[2], kCoordinateEsd), u, iso ? "Uiso" : "Uani",
-               cifNumber(atom.fraction, atom.fractionSigma, kFractionEsd)});
+    // A riding atom's coordinates are its parent's plus a fixed offset: no s.u.s of their own.
+    const bool rides = extras && !atom.ridesOn.empty();
+    std::vector<std::string> row = {cifValue(labels[k]), cifValue(cifSanitised(trimmed(atom.typeName))),
+                                    cifNumber(atom.xyz[0], rides ? 0.0f : atom.xyzSigma[0], kCoordinateEsd),
+                                    cifNumber(atom.xyz[1], rides ? 0.0f : atom.xyzSigma[1], kCoordinateEsd),
+                                    cifNumber(atom.xyz[2], rides ? 0.0f : atom.xyzSigma[2], kCoordinateEsd), u,
+                                    iso ? "Uiso" : "Uani", cifNumber(atom.fraction, atom.fractionSigma, kFractionEsd)};
+    if (extras)
+      row.insert(row.end(), {rides ? "calc" : "d", rides ? parentLabel(phase, labels, atom.ridesOn) : ".",
+                             atom.part.assembly.empty() ? "." : cifValue(atom.part.assembly),
+                             atom.part.group == 0 ? "." : std::to_string(atom.part.group)});
+    block.row(row);
   }
 }
 
@@ -231,14 +251,114 @@ std::vector<DistanceRow> distanceRows(const PhaseModel& phase, const std::vector
   return rows;
 }
 
+// The bonds of the run (its kept neighbours) as a graph over atom images, to
+// tell which atoms are joined through a few bonds.
+class BondGraph {
+ public:
+  BondGraph(const PhaseModel& phase, const PhaseGeometry& geometry) : phase_(phase), bonds_(phase.atoms.size()) {
+    for (const GeomBond& bond : geometry.bonds)
+      if (bond.kept) bonds_[static_cast<std::size_t>(bond.central - 1)].push_back(bond.neighbour);
+  }
+
+  // Whether the image of atom `atom` at `target` lies within `depth` bonds of
+  // atom `central` itself. The images reached from an atom are kept for its
+  // next contact (the rows of one central atom follow each other).
+  bool joined(int central, int atom, const Position& target, int depth) {
+    if (central != cachedCentral_ || depth != cachedDepth_) {
+      reached_ = reachedFrom(central, depth);
+      cachedCentral_ = central;
+      cachedDepth_ = depth;
+    }
+    return std::any_of(reached_.begin(), reached_.end(), [&](const auto& entry) {
+      return entry.first == atom && samePosition(entry.second, target);
+    });
+  }
+
+ private:
+  using Site = std::pair<int, Position>;
+
+  // The atom images within `depth` bonds of atom `central`, itself included.
+  std::vector<Site> reachedFrom(int central, int depth) const {
+    std::vector<Site> reached{{central, siteOf(central)}}, frontier = reached;
+    for (int step = 0; step < depth && !frontier.empty(); ++step) {
+      std::vector<Site> next;
+      for (const auto& [from, position] : frontier) {
+        const std::pair<int, std::array<int, 3>> onto = operationOnto(from, position);
+        if (onto.first == 0) continue;
+        for (const GeomSite& site : bonds_[static_cast<std::size_t>(from - 1)]) {
+          const Position bonded = imagePosition(phase_.spaceGroup, imagePosition(phase_.spaceGroup, siteOf(site.atom),
+                                                                                  site.operatorCode, site.translation),
+                                                onto.first, onto.second);
+          const bool seen = std::any_of(reached.begin(), reached.end(), [&](const auto& entry) {
+            return entry.first == site.atom && samePosition(entry.second, bonded);
+          });
+          if (seen) continue;
+          reached.emplace_back(site.atom, bonded);
+          next.emplace_back(site.atom, bonded);
+        }
+      }
+      frontier = std::move(next);
+    }
+    return reached;
+  }
+
+  Position siteOf(int atom) const { return positionOf(phase_.atoms[static_cast<std::size_t>(atom - 1)].xyz); }
+
+  // An operation (code, lattice translation) that takes atom `atom` onto
+  // `position`; code 0 when none does.
+  std::pair<int, std::array<int, 3>> operationOnto(int atom, const Position& position) const {
+    const SpaceGroupInfo& group = phase_.spaceGroup;
+    constexpr std::array<int, 3> kNone{0, 0, 0};
+    for (int c = 0; c < group.centringCount; ++c)
+      for (int sign = 1; sign >= (group.centric ? -1 : 1); sign -= 2)
+        for (int k = 1; k <= group.operatorCount; ++k) {
+          const int code = sign * (100 * c + k);
+          Position moved = imagePosition(group, siteOf(atom), code, kNone);
+          std::array<int, 3> lattice{};
+          for (int i = 0; i < 3; ++i) lattice[i] = static_cast<int>(std::lround(position[i] - moved[i]));
+          for (int i = 0; i < 3; ++i) moved[i] += lattice[i];
+          if (samePosition(moved, position)) return {code, lattice};
+        }
+    return {0, kNone};
+  }
+
+  const PhaseModel& phase_;
+  std::vector<std::vector<GeomSite>> bonds_;  // per atom (0-based): its kept neighbours
+  int cachedCentral_ = 0, cachedDepth_ = -1;
+  std::vector<Site> reached_;  // from cachedCentral_
+};
+
+// Atoms joined through this many bonds or fewer are no contact: the bond
+// itself and the 1,3 and 1,4 pairs within a molecule.
+constexpr int kContactBondSeparation = 3;
+
+float contactRadius(const PhaseModel& phase, int atom) {
+  const int type = phase.atoms[static_cast<std::size_t>(atom - 1)].typeIndex;
+  return type >= 1 && type <= phase.typeCount() ? phase.types[static_cast<std::size_t>(type - 1)].contactRadius : 0.0f;
+}
+
+// With van der Waals radii, a contact row is written when its distance is
+// below the sum of the two radii and its atoms are not joined through three
+// bonds or fewer.
+bool writtenContact(const PhaseModel& phase, BondGraph& graph, const GeomBond& line) {
+  if (!phase.hasContactRadii) return true;
+  if (!(line.distance < contactRadius(phase, line.central) + contactRadius(phase, line.neighbour.atom))) return false;
+  const Position image = imagePosition(phase.spaceGroup,
+                                       positionOf(phase.atoms[static_cast<std::size_t>(line.neighbour.atom - 1)].xyz),
+                                       line.neighbour.operatorCode, line.neighbour.translation);
+  return !graph.joined(line.central, line.neighbour.atom, image, kContactBondSeparation);
+}
+
 // _geom_bond for the rows with a kept neighbour, _geom_contact_ for the rest.
 void writeDistances(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
                     const PhaseGeometry& geometry, GeomCifBlock& result) {
   const std::vector<DistanceRow> rows = distanceRows(phase, labels, geometry, result);
+  BondGraph graph(phase, geometry);
   for (const bool bonds : {true, false}) {
     bool any = false;
     for (const DistanceRow& row : rows) {
       if (row.kept != bonds) continue;
+      if (!bonds && !writtenContact(phase, graph, *row.line)) continue;
       if (!any && bonds)
         block.loop({"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_distance",
                     "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"});
@@ -250,7 +370,7 @@ void writeDistances(CifBlockWriter& block, const PhaseModel& phase, const std::v
       const std::string label1 = cifValue(labelOf(labels, line.central));
       const std::string label2 = cifValue(labelOf(labels, line.neighbour.atom));
       const std::string distance =
-          cifNumber(line.distance, geometry.cellOnlyUncertainties ? 0.0f : line.sigma, kDistanceEsd);
+          cifNumber(line.distance, geometry.cellOnlyUncertainties || line.withoutSu ? 0.0f : line.sigma, kDistanceEsd);
       if (bonds)
         block.row({label1, label2, distance, row.code, flag(row.publish)});
       else
@@ -278,9 +398,75 @@ void writeAngles(CifBlockWriter& block, const PhaseModel& phase, const std::vect
                   "_geom_angle", "_geom_angle_site_symmetry_1", "_geom_angle_site_symmetry_3",
                   "_geom_angle_publ_flag"});
     any = true;
-    const float sigma = geometry.cellOnlyUncertainties ? 0.0f : angle.sigma;
+    const float sigma = geometry.cellOnlyUncertainties || angle.withoutSu ? 0.0f : angle.sigma;
     block.row({cifValue(label1), cifValue(label2), cifValue(label3), cifNumber(angle.degrees, sigma, kAngleEsd),
                code1, code3, flag(angle.publish)});
+  }
+}
+
+std::string siteCode(const PhaseModel& phase, const AtomSite& site) {
+  return siteSymmetryCode(phase.spaceGroup, site.operatorCode, site.translation);
+}
+
+void writeTorsions(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                   const PhaseGeometry& geometry, GeomCifBlock& result) {
+  bool any = false;
+  for (const TorsionAngle& torsion : geometry.torsions) {
+    std::array<std::string, 4> label, code;
+    bool named = true, coded = true;
+    for (int k = 0; k < 4; ++k) {
+      label[k] = labelOf(labels, torsion.sites[k].atom);
+      code[k] = siteCode(phase, torsion.sites[k]);
+      named = named && !label[k].empty();
+      coded = coded && !code[k].empty();
+    }
+    if (!named) continue;
+    if (!coded) {
+      ++result.torsionsLeftOut;
+      continue;
+    }
+    if (!any)
+      block.loop({"_geom_torsion_atom_site_label_1", "_geom_torsion_atom_site_label_2",
+                  "_geom_torsion_atom_site_label_3", "_geom_torsion_atom_site_label_4", "_geom_torsion",
+                  "_geom_torsion_site_symmetry_1", "_geom_torsion_site_symmetry_2", "_geom_torsion_site_symmetry_3",
+                  "_geom_torsion_site_symmetry_4", "_geom_torsion_publ_flag"});
+    any = true;
+    const float sigma = geometry.cellOnlyUncertainties ? 0.0f : torsion.sigma;
+    block.row({cifValue(label[0]), cifValue(label[1]), cifValue(label[2]), cifValue(label[3]),
+               cifNumber(static_cast<float>(torsion.degrees), sigma, kAngleEsd), code[0], code[1], code[2], code[3],
+               "?"});
+  }
+}
+
+void writeHydrogenBonds(CifBlockWriter& block, const PhaseModel& phase, const std::vector<std::string>& labels,
+                        const PhaseGeometry& geometry, GeomCifBlock& result) {
+  bool any = false;
+  const bool withSigmas = !geometry.cellOnlyUncertainties;
+  for (const HydrogenBond& bond : geometry.hydrogenBonds) {
+    const std::string& donor = labelOf(labels, bond.donor.atom);
+    const std::string& hydrogen = labelOf(labels, bond.hydrogen.atom);
+    const std::string& acceptor = labelOf(labels, bond.acceptor.atom);
+    if (donor.empty() || hydrogen.empty() || acceptor.empty()) continue;
+    const std::string acceptorCode = siteCode(phase, bond.acceptor), donorCode = siteCode(phase, bond.donor);
+    if (acceptorCode.empty() || donorCode.empty()) {
+      ++result.hydrogenBondsLeftOut;
+      continue;
+    }
+    if (!any)
+      block.loop({"_geom_hbond_atom_site_label_D", "_geom_hbond_atom_site_label_H", "_geom_hbond_atom_site_label_A",
+                  "_geom_hbond_distance_DH", "_geom_hbond_distance_HA", "_geom_hbond_distance_DA",
+                  "_geom_hbond_angle_DHA", "_geom_hbond_site_symmetry_A", "_geom_hbond_site_symmetry_D",
+                  "_geom_hbond_publ_flag"});
+    any = true;
+    auto distance = [withSigmas](double value, float sigma) {
+      return cifNumber(static_cast<float>(value), withSigmas ? sigma : 0.0f, kDistanceEsd);
+    };
+    block.row({cifValue(donor), cifValue(hydrogen), cifValue(acceptor),
+               distance(bond.donorHydrogen, bond.donorHydrogenSigma),
+               distance(bond.hydrogenAcceptor, bond.hydrogenAcceptorSigma),
+               distance(bond.donorAcceptor, bond.donorAcceptorSigma),
+               cifNumber(static_cast<float>(bond.angle), withSigmas ? bond.angleSigma : 0.0f, kAngleEsd), acceptorCode,
+               donorCode, "?"});
   }
 }
 
@@ -288,9 +474,9 @@ void writeAngles(CifBlockWriter& block, const PhaseModel& phase, const std::vect
 
 // --- Geometry of a phase -------------------------------------------------------
 
-void PhaseGeometry::addDistance(int central, const FoundDistance& found, bool publish) {
+void PhaseGeometry::addDistance(int central, const FoundDistance& found, bool publish, bool withoutSu) {
   bonds.push_back({central, {found.neighbourAtom, found.operatorCode, found.translation}, found.distance, found.sigma,
-                   publish, found.kept});
+                   publish, found.kept, withoutSu});
 }
 
 bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, const GeomBond& later) {
@@ -319,7 +505,8 @@ bool sameBondFromOtherEnd(const PhaseModel& phase, const GeomBond& earlier, cons
   return false;
 }
 
-void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish) {
+void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish,
+                             bool withoutSu) {
   const NeighbourEntry& p = neighbours.entries[static_cast<std::size_t>(angle.first)];
   const NeighbourEntry& q = neighbours.entries[static_cast<std::size_t>(angle.second)];
   angles.push_back({{p.neighbourAtom, p.operatorCode, p.translation},
@@ -327,7 +514,8 @@ void PhaseGeometry::addAngle(int central, const NeighbourTable& neighbours, cons
                     {q.neighbourAtom, q.operatorCode, q.translation},
                     angle.degrees,
                     angle.sigma,
-                    publish});
+                    publish,
+                    withoutSu});
 }
 
 // --- Parts of a block ----------------------------------------------------------
@@ -372,6 +560,8 @@ GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, cons
   }
   writeDistances(block, phase, labels, geometry, result);
   writeAngles(block, phase, labels, geometry, result);
+  writeTorsions(block, phase, labels, geometry, result);
+  writeHydrogenBonds(block, phase, labels, geometry, result);
   result.text = std::move(block.text);
   return result;
 }
@@ -389,6 +579,12 @@ std::string geomCifLeftOutLine(const GeomCifBlock& block) {
   if (block.bondsLeftOut == 0 && block.anglesLeftOut == 0) return "";
   return " Not in the CIF (a cell translation outside -4..4):" + fmtI(block.bondsLeftOut, 6) + " distances," +
          fmtI(block.anglesLeftOut, 7) + " angles";
+}
+
+std::string geomCifLeftOutTorsionsLine(const GeomCifBlock& block) {
+  if (block.torsionsLeftOut == 0 && block.hydrogenBondsLeftOut == 0) return "";
+  return " Not in the CIF (a cell translation outside -4..4):" + fmtI(block.torsionsLeftOut, 6) + " torsions," +
+         fmtI(block.hydrogenBondsLeftOut, 7) + " hydrogen bonds";
 }
 
 std::string geomCifPath(std::string_view baseName) { return std::string(baseName) + "_geom.cif"; }

@@ -13,6 +13,8 @@
 #include "geometry/bond_angles.hpp"      // BondAngle
 #include "bondag/bondag_listing.hpp"   // EsdStyle
 #include "geometry/distance_search.hpp"  // FoundDistance, NeighbourTable
+#include "geometry/hydrogen_bonds.hpp"   // HydrogenBond
+#include "geometry/torsion_angles.hpp"   // TorsionAngle
 #include "cryst/cif_tokens.hpp"        // cifValue (of the block's values)
 #include "cryst/space_group_cif_name.hpp"  // hermannMauguinAlt, symopText, siteSymmetryCode
 #include "phase/phase_model.hpp"
@@ -32,6 +34,9 @@ struct GeomBond {
   float distance = 0.0f, sigma = 0.0f;
   bool publish = false;  // flagged "Y" in this run's publication file
   bool kept = false;     // a neighbour kept for the angles (within DAGL, among the 25 nearest)
+  // The coordinates move together (a riding atom and its parent): the CIF
+  // gives the distance without an s.u., as publications do.
+  bool withoutSu = false;
 };
 
 // One angle line: atom 1 - central atom - atom 3.
@@ -41,22 +46,28 @@ struct GeomAngle {
   GeomSite atom3;
   float degrees = 0.0f, sigma = 0.0f;
   bool publish = false;
+  bool withoutSu = false;  // as for a distance
 };
 
 // The distances and angles of one phase, in listing order.
 struct PhaseGeometry {
   std::vector<GeomBond> bonds;  // every distance line, bond or not
   std::vector<GeomAngle> angles;
+  std::vector<TorsionAngle> torsions;
+  std::vector<HydrogenBond> hydrogenBonds;
   // No covariance file was used: the s.u.s come from the cell alone and the
   // block gives the distances and angles without them.
   bool cellOnlyUncertainties = false;
 
-  void addDistance(int central, const FoundDistance& found, bool publish);
+  void addDistance(int central, const FoundDistance& found, bool publish, bool withoutSu = false);
   // The angle between the kept neighbours angle.first and angle.second.
-  void addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish);
+  void addAngle(int central, const NeighbourTable& neighbours, const BondAngle& angle, bool publish,
+                bool withoutSu = false);
   void clear() {
     bonds.clear();
     angles.clear();
+    torsions.clear();
+    hydrogenBonds.clear();
   }
 };
 
@@ -68,6 +79,8 @@ struct GeomCifBlock {
   // neighbour.
   int bondsLeftOut = 0;
   int anglesLeftOut = 0;
+  int torsionsLeftOut = 0;
+  int hydrogenBondsLeftOut = 0;
 };
 
 // The data block of one phase, named data_<experiment>_phase<p> (the file
@@ -76,7 +89,10 @@ struct GeomCifBlock {
 // after cellBlock is how the lattice block shows them. Fourier peaks and every
 // distance or angle that involves one are left out: they are not atoms of the
 // model. An atom is isotropic when its flags begin with "I", and every atom
-// of a phase in compact atom records (which hold only Uiso) is.
+// of a phase in compact atom records (which hold only Uiso) is. A phase with
+// site records (an imported structure) adds to the atom sites the calc flag
+// (riding atoms "calc", their coordinates without s.u.s, and their parent),
+// the disorder assembly and the disorder group.
 //
 // Each bond and contact is written once: a distance line that is an earlier
 // line's bond seen from its other end (the neighbour's list holding the
@@ -84,7 +100,15 @@ struct GeomCifBlock {
 // earlier pair, onto this pair, ends exchanged) adds its publication flag and
 // its being kept to that earlier line's row (the first such) and is not
 // written. A row goes to _geom_bond when one of its lines is a kept
-// neighbour, else to _geom_contact_.
+// neighbour, else to _geom_contact_; in a phase whose types have van der
+// Waals radii (an imported structure), only when its distance is below the
+// sum of the two radii and its atoms are not joined through three or fewer
+// of the run's bonds (kept neighbours).
+//
+// Then the torsion angles (_geom_torsion) and hydrogen bonds (_geom_hbond,
+// with the donor's site symmetry besides the acceptor's: the hydrogen is
+// always the atom itself, its parent may be an image) of the phase, publ_flag
+// "?" until the author chooses. A loop without rows is not written.
 GeomCifBlock geomCifBlock(std::string_view experimentName, int phaseNumber, const PhaseModel& phase,
                           const PhaseGeometry& geometry, bool compactAtomRecords = false);
 
@@ -93,6 +117,8 @@ std::string geomCifHeader(std::string_view experimentName);
 
 // The listing line that counts what a block left out; empty when nothing was.
 std::string geomCifLeftOutLine(const GeomCifBlock& block);
+// The same for torsions and hydrogen bonds, on a line of its own.
+std::string geomCifLeftOutTorsionsLine(const GeomCifBlock& block);
 
 // <base name>_geom.cif beside the publication file.
 std::string geomCifPath(std::string_view baseName);

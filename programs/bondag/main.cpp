@@ -35,12 +35,40 @@ constexpr std::string_view kUsage =
     "Options:\n"
     "  -h, --help   show this text and exit\n";
 
+// The listing's optional sections: -t/--torsions and -b/--hbonds (also
+// together as -tb or -bt), taken out before the common options are read.
+struct SectionOptions {
+  bool torsions = false;
+  bool hydrogenBonds = false;
+};
+
+SectionOptions takeSectionOptions(std::vector<char*>& arguments) {
+  SectionOptions options;
+  for (auto it = arguments.begin() + 1; it != arguments.end();) {
+    const std::string_view argument(*it);
+    if (argument == "--") break;
+    const bool shortGroup = argument.size() >= 2 && argument.size() <= 3 && argument[0] == '-' &&
+                            argument.find_first_not_of("tb", 1) == std::string_view::npos;
+    if (argument == "--torsions" || argument == "--hbonds" || shortGroup) {
+      options.torsions = options.torsions || argument == "--torsions" || (shortGroup && argument.find('t') != argument.npos);
+      options.hydrogenBonds =
+          options.hydrogenBonds || argument == "--hbonds" || (shortGroup && argument.find('b') != argument.npos);
+      it = arguments.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  const std::vector<std::string> arguments =
-      readCommandLine(argc, argv, {"bondag", kUsage, Operands::ExperimentName});
+  std::vector<char*> commandLine(argv, argv + argc);
+  const SectionOptions sections = takeSectionOptions(commandLine);
+  const std::vector<std::string> arguments = readCommandLine(
+      static_cast<int>(commandLine.size()), commandLine.data(), {"bondag", kUsage, Operands::ExperimentName});
 
   OpenExperiment experiment;
   STRTRN("BONDAG", "READ", "LIST", arguments, experiment);
@@ -54,6 +82,8 @@ int main(int argc, char** argv) {
   run.termUnit = experiment.termUnit;
   run.experimentPath = experiment.fileName;
   run.baseName = experimentBaseName(experiment.fileName);
+  run.listTorsions = sections.torsions;
+  run.listHydrogenBonds = sections.hydrogenBonds;
   for (int t = 0; t < kPresetPeakTypes; ++t) run.peakDistance[static_cast<std::size_t>(t)] = kPresetPeakDistance;
   ReadPhaseTypes(run.expUnit, run.phaseTypes);
 

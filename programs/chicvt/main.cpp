@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chi_sequence.hpp"
 #include "fxye_conversion.hpp"
+#include "profile_plot.hpp"
+#include "plot/figure.hpp"  // figureFormatOf
 #include "terminal/command_line.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, trimRight
 #include "terminal/listing.hpp"         // setProgramInvocation
@@ -20,7 +23,7 @@ namespace {
 constexpr int kScreen = UnitTable::kTerminalOut;
 
 constexpr std::string_view kUsage =
-    "Usage: chicvt\n"
+    "Usage: chicvt [--plot FILE]\n"
     "\n"
     "Converts a numbered sequence of powder profiles (2-theta in degrees\n"
     "against intensity), Fit2D CHI files or two-column profiles, into FXYE\n"
@@ -50,7 +53,45 @@ constexpr std::string_view kUsage =
     "  printf 'pattern.xy\\n' | chicvt\n"
     "\n"
     "Options:\n"
+    "  --plot FILE  also draw the converted profiles to FILE (.png, .svg, .pdf,\n"
+    "               .eps or .ps): intensity against 2-theta, one curve per\n"
+    "               data set, each raised above the one before, with its\n"
+    "               uncertainty as a thin band\n"
     "  -h, --help   show this text and exit\n";
+
+constexpr CommandLine kRules{"chicvt", kUsage, Operands::None};
+
+// Takes --plot FILE out of the arguments (before a "--"); the shared reader
+// sees the rest. Empty when not given.
+std::string takePlotOption(std::vector<char*>& arguments) {
+  std::string path;
+  for (auto it = arguments.begin() + 1; it != arguments.end();) {
+    const std::string_view argument(*it);
+    if (argument == "--") break;
+    if (argument != "--plot") {
+      ++it;
+      continue;
+    }
+    if (it + 1 == arguments.end()) refuseCommandLine(kRules, "option --plot needs a file name");
+    path = *(it + 1);
+    const FigureFormat format = figureFormatOf(path);
+    if (format == FigureFormat::Unknown || format == FigureFormat::Screen)
+      refuseCommandLine(kRules, "the plot file \"" + path + "\" must end in " + kFigureExtensions);
+    it = arguments.erase(it, it + 2);
+  }
+  return path;
+}
+
+// The picture of what was converted, when asked for.
+void writePlot(const ProfilePlot& plot, const std::string& path) {
+  if (path.empty() || plot.empty()) return;
+  std::string error;
+  if (plot.write(path, error) != 0) {
+    unitTable().writeLine(UnitTable::kTerminalOut, " Error writing the plot: " + error);
+    stopRun({}, 1);
+  }
+  unitTable().writeLine(UnitTable::kTerminalOut, " Profiles drawn to " + path);
+}
 
 void say(const std::string& line) { unitTable().writeLine(kScreen, line); }
 
@@ -74,7 +115,7 @@ int readWholeFile(int unit, std::string& content) {
 // input ends the run with the runtime's report and leaves no output file.
 // The buffers are kept from one data set to the next. false: the file could
 // not be opened (reported).
-bool convertDataSet(const std::string& chiName) {
+bool convertDataSet(const std::string& chiName, ProfilePlot* plot) {
   static std::string content, records;
   static ChiProfile profile;
   int unit = kFirstFreeUnit;
@@ -91,6 +132,7 @@ bool convertDataSet(const std::string& chiName) {
   const std::string fxyeName = outputName(chiName);
   fxyeRecords(profile, records);
   if (writeFileWhole(fxyeName, records, error) != 0) ioErrorReport(unit, error, fxyeName);
+  if (plot) plot->add(profile, chiName);
   return true;
 }
 
@@ -98,7 +140,11 @@ bool convertDataSet(const std::string& chiName) {
 
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
-  readCommandLine(argc, argv, {"chicvt", kUsage, Operands::None});
+  std::vector<char*> commandLine(argv, argv + argc);
+  const std::string plotPath = takePlotOption(commandLine);
+  readCommandLine(static_cast<int>(commandLine.size()), commandLine.data(), kRules);
+  ProfilePlot plot;
+  ProfilePlot* const plotting = plotPath.empty() ? nullptr : &plot;
   ChiSequence sequence;
   std::string message;
   const std::string firstName = askName("Enter first Fit2D CHI datafile to process");
@@ -106,7 +152,8 @@ int main(int argc, char** argv) {
   // (status 1 when it cannot be opened, as nothing is converted).
   if (parseFirstName(firstName, sequence, message) != 0) {
     say(" No data set number (_<number>) before the extension of " + firstName + ": converted on its own");
-    if (!convertDataSet(firstName)) stopRun({}, 1);
+    if (!convertDataSet(firstName, plotting)) stopRun({}, 1);
+    writePlot(plot, plotPath);
     return 0;
   }
   say(" First data set no:" + fmtI(sequence.firstNumber, 5));
@@ -117,6 +164,7 @@ int main(int argc, char** argv) {
   }
   say(" Process data nos." + fmtI(sequence.firstNumber, 5) + " to" + fmtI(sequence.lastNumber, 5));
   for (int number = sequence.firstNumber; number <= sequence.lastNumber; ++number)
-    convertDataSet(number == sequence.firstNumber ? firstName : sequenceName(sequence, number));
+    convertDataSet(number == sequence.firstNumber ? firstName : sequenceName(sequence, number), plotting);
+  writePlot(plot, plotPath);
   stopRun({});  // the output's final flush is checked there
 }

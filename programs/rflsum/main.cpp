@@ -8,6 +8,7 @@
 #include "expfile/directory_records.hpp"  // ReadHistogramDirectory
 #include "expfile/experiment_open.hpp"  // STRTRN
 #include "expfile/run_prologue.hpp"     // writeRunPrologue
+#include "plot/figure.hpp"              // figureFormatOf
 #include "rflsum/reflection_summary.hpp"
 #include "terminal/command_line.hpp"
 #include "terminal/listing.hpp"         // setProgramInvocation
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: rflsum [-g] [NAME]\n"
+    "Usage: rflsum [-g [--plot FILE]] [NAME]\n"
     "\n"
     "Reflection statistics of an experiment's histograms, to spot systematic\n"
     "absences: for 19 index classes (h00, 0k0, 00l, hk0, h0l, 0kl, hkl, hhl,\n"
@@ -46,11 +47,20 @@ constexpr std::string_view kUsage =
     "               every centring) gathered by the reflections it declares\n"
     "               absent, ranked by how many of those are weak, with\n"
     "               <|E^2-1|> for centrosymmetry\n"
+    "  --plot FILE  with -g: after each space-group table, the Wilson-type fit\n"
+    "               of ln<I> against (sin(theta)/lambda)**2 (B and scale), and\n"
+    "               a page in FILE (.png, .svg, .pdf, .eps or .ps; a PNG or SVG\n"
+    "               page after the first goes to FILE_2.png ...): the\n"
+    "               cumulative distribution N(z) of the first line's general\n"
+    "               reflections beside the acentric, centric and perfectly\n"
+    "               twinned acentric curves, and the Wilson-type plot\n"
     "  -h, --help   show this text and exit\n";
 
-// Takes the space-group option out of the arguments (before a "--"); the
-// shared reader sees the rest. True when it was given.
-bool takeSpaceGroupOption(std::vector<char*>& arguments) {
+constexpr CommandLine kRules{"rflsum", kUsage, Operands::ExperimentName};
+
+// Takes the space-group option and --plot FILE out of the arguments (before a
+// "--"); the shared reader sees the rest. True when -g was given.
+bool takeSpaceGroupOption(std::vector<char*>& arguments, std::string& plotPath) {
   bool given = false;
   for (auto it = arguments.begin() + 1; it != arguments.end();) {
     const std::string_view argument(*it);
@@ -58,6 +68,13 @@ bool takeSpaceGroupOption(std::vector<char*>& arguments) {
     if (argument == "-g" || argument == "--space-groups") {
       given = true;
       it = arguments.erase(it);
+    } else if (argument == "--plot") {
+      if (it + 1 == arguments.end()) refuseCommandLine(kRules, "option --plot needs a file name");
+      plotPath = *(it + 1);
+      const FigureFormat format = figureFormatOf(plotPath);
+      if (format == FigureFormat::Unknown || format == FigureFormat::Screen)
+        refuseCommandLine(kRules, "the plot file \"" + plotPath + "\" must end in " + kFigureExtensions);
+      it = arguments.erase(it, it + 2);
     } else {
       ++it;
     }
@@ -70,9 +87,11 @@ bool takeSpaceGroupOption(std::vector<char*>& arguments) {
 int main(int argc, char** argv) {
   setProgramInvocation(argv[0]);
   std::vector<char*> commandLine(argv, argv + argc);
-  const bool spaceGroups = takeSpaceGroupOption(commandLine);
-  const std::vector<std::string> arguments = readCommandLine(static_cast<int>(commandLine.size()), commandLine.data(),
-                                                             {"rflsum", kUsage, Operands::ExperimentName});
+  std::string plotPath;
+  const bool spaceGroups = takeSpaceGroupOption(commandLine, plotPath);
+  if (!plotPath.empty() && !spaceGroups) refuseCommandLine(kRules, "--plot draws the statistics of -g: give -g too");
+  const std::vector<std::string> arguments =
+      readCommandLine(static_cast<int>(commandLine.size()), commandLine.data(), kRules);
   OpenExperiment experiment;
   STRTRN("RFLSUM", "READ", "LIST", arguments, experiment);
 
@@ -83,6 +102,7 @@ int main(int argc, char** argv) {
   ReadHistogramDirectory(experiment.expUnit, count, types);
   types.resize(static_cast<std::size_t>(count), std::string(4, ' '));
 
-  summariseReflections({experiment.expUnit, experiment.listUnit, experiment.termUnit}, types, spaceGroups);
-  stopRun("");
+  const int status =
+      summariseReflections({experiment.expUnit, experiment.listUnit, experiment.termUnit}, types, spaceGroups, plotPath);
+  stopRun("", status);
 }

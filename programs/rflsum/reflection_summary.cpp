@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "expfile/binary_records.hpp"  // kReadPastEnd
@@ -13,6 +14,7 @@
 #include "phase_symmetry.hpp"
 #include "reflection_statistics.hpp"
 #include "space_group_table.hpp"
+#include "intensity_plot.hpp"
 #include "terminal/fortran_format.hpp"  // fmtI, padRight
 #include "terminal/listing.hpp"
 #include "terminal/term_input.hpp"
@@ -30,8 +32,13 @@ constexpr float kMostMeasurements = 1e6f;
 
 class SummaryRun {
  public:
-  SummaryRun(const SummaryUnits& units, const std::vector<std::string>& types, bool spaceGroups)
-      : units_(units), types_(types), separateListing_(units.listing != units.terminal), spaceGroups_(spaceGroups) {}
+  SummaryRun(const SummaryUnits& units, const std::vector<std::string>& types, bool spaceGroups,
+             const std::string& plotPath)
+      : units_(units),
+        types_(types),
+        separateListing_(units.listing != units.terminal),
+        spaceGroups_(spaceGroups),
+        plotPath_(plotPath) {}
 
   void run();
 
@@ -55,6 +62,15 @@ class SummaryRun {
   const std::vector<std::string>& types_;
   bool separateListing_;
   bool spaceGroups_;
+  std::string plotPath_;
+  std::unique_ptr<Figure> plot_;
+  std::string plotError_;
+  void plotIntensities(const SpaceGroupRanking& ranking, const std::string& subject, std::vector<std::string>& lines);
+
+ public:
+  int finishPlot();
+
+ private:
   // With the space-group table: the analysis when phase 1 allows one, else
   // the line saying why there is none.
   std::optional<AbsenceAnalysis> absences_;
@@ -231,8 +247,10 @@ void SummaryRun::clearReflections() {
 void SummaryRun::writeSpaceGroupTable(const std::string& subject) {
   std::vector<std::string> lines{""};
   if (absences_) {
-    const std::vector<std::string> table = spaceGroupTableLines(subject, laueClass_, absences_->rank());
+    const SpaceGroupRanking ranking = absences_->rank();
+    const std::vector<std::string> table = spaceGroupTableLines(subject, laueClass_, ranking);
     lines.insert(lines.end(), table.begin(), table.end());
+    if (!plotPath_.empty()) plotIntensities(ranking, subject, lines);
   } else {
     lines.push_back(noSpaceGroupTable_);
   }
@@ -248,6 +266,34 @@ void SummaryRun::writeSpaceGroupTable(const std::string& subject) {
     writeListing(lines[i]);
     if (separateListing_) writeTerminal(lines[i]);
   }
+}
+
+// The statistics of the first line's reflections: the fit's line after the
+// table, a page in the figure (opened with the first page).
+void SummaryRun::plotIntensities(const SpaceGroupRanking& ranking, const std::string& subject,
+                                 std::vector<std::string>& lines) {
+  const IntensityStatistics statistics = intensityStatistics(absences_->keptReflections(ranking.firstLineRule));
+  for (const std::string& line : wilsonLines(statistics)) lines.push_back(line);
+  if (!plotError_.empty()) return;
+  if (!plot_) {
+    plot_ = openFigure({plotPath_, 10.0f, 0.5f}, plotError_);
+    if (!plot_) return;
+  }
+  std::string firstLine = ranking.classes.empty() ? std::string("no line") : std::string();
+  if (!ranking.classes.empty())
+    for (const std::string& symbol : ranking.classes.front().symbols)
+      firstLine += (firstLine.empty() ? "" : ", ") + std::string(trimRight(symbol));
+  drawIntensityPage(*plot_, statistics, subject, firstLine);
+}
+
+int SummaryRun::finishPlot() {
+  if (plot_ && plot_->close() != 0) plotError_ = plot_->errorText();
+  if (!plotError_.empty()) {
+    writeTerminal(" Error writing the plot: " + plotError_);
+    return 1;
+  }
+  if (plot_) writeTerminal(" Intensity statistics drawn to " + plotPath_);
+  return 0;
 }
 
 void SummaryRun::run() {
@@ -283,6 +329,9 @@ void SummaryRun::run() {
 
 }  // namespace
 
-void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types, bool spaceGroups) {
-  SummaryRun(units, types, spaceGroups).run();
+int summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types, bool spaceGroups,
+                         const std::string& plotPath) {
+  SummaryRun run(units, types, spaceGroups, plotPath);
+  run.run();
+  return run.finishPlot();
 }

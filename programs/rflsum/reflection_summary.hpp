@@ -19,5 +19,9 @@ struct SummaryUnits {
 // announces gets one line after the table that covers it, saying how many were
 // read and from which file. With spaceGroups, each table is followed by the
 // ranked space groups its reflections allow (space_group_table.hpp).
-void summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types,
-                          bool spaceGroups = false);
+// With plotPath (and spaceGroups), each space-group table is followed by the
+// line of its Wilson-type fit and gets a page of intensity statistics in that
+// figure file (intensity_plot.hpp). 0: done; 1: the figure could not be
+// written (reported on the terminal).
+int summariseReflections(const SummaryUnits& units, const std::vector<std::string>& types,
+                         bool spaceGroups = false, const std::string& plotPath = {});

@@ -304,6 +304,14 @@ Centrosymmetry AbsenceAnalysis::centrosymmetry(int rule) const {
   return result;
 }
 
+std::vector<KeptReflection> AbsenceAnalysis::keptReflections(int rule) const {
+  std::vector<KeptReflection> kept;
+  if (rule < 0) return kept;
+  for (const Reflection& r : reflections_)
+    if (!absentIn(patterns_[static_cast<std::size_t>(r.pattern)], rule)) kept.push_back({r.sinThetaOverLambda, r.intensity});
+  return kept;
+}
+
 // Each pattern's log-likelihood sums: [0] of its testable reflections being
 // absent (noise with outliers), [1 + k] of their being present with mean
 // intensity kPresentScales[k] times epsilon times their shell's mean over
@@ -424,6 +432,7 @@ SpaceGroupRanking AbsenceAnalysis::rank() const {
   }
   const std::vector<int>& firstRules = lineRules[static_cast<std::size_t>(order.front())];
   const int firstRule = firstRules.front();
+  ranking.firstLineRule = firstRule;
   ranking.centrosymmetry = centrosymmetry(firstRule);
   const std::vector<bool>& centric = ranking.classes.front().centric;
   ranking.acentricStatisticsOfCentricLine = ranking.centrosymmetry.reflections > 0 &&

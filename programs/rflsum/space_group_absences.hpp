@@ -102,6 +102,13 @@ struct SpaceGroupRanking {
   // Every group of the first line is centrosymmetric, the statistics say
   // acentric: twinning averages centric intensities into acentric-looking ones.
   bool acentricStatisticsOfCentricLine = false;
+  int firstLineRule = -1;  // a rule of the first line (keptReflections); -1: no line
+};
+
+// A general reflection as the intensity statistics take it.
+struct KeptReflection {
+  float sinThetaOverLambda;
+  float fSquared;  // I
 };
 
 // I and sigma(I) of one reflection record. A single-crystal file that holds
@@ -132,6 +139,9 @@ class AbsenceAnalysis {
   void add(float h, float k, float l, float intensity, float sigma, int measurements = 0);
   int reflectionCount() const { return reflectionCount_; }
   SpaceGroupRanking rank() const;
+  // The general reflections the rule keeps (does not declare absent): for
+  // the ranking's firstLineRule, those <|E^2-1|> is taken over.
+  std::vector<KeptReflection> keptReflections(int rule) const;
 
  private:
   // The conditions of one or more candidates that state them alike: a

@@ -155,3 +155,38 @@ TEST(FixedLines, MessagesAndRunLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Torsion lines: names from column 3, the angle in 39-53, four symmetry
+// texts at 56, 68, 80, 92; a zero uncertainty prints blanks, not "(0)".
+TEST(TorsionLine, Columns) {
+  const std::string line = torsionLine({{"O1      ", "C1      ", "C2      ", "C3      "},
+                                        -156.43f,
+                                        0.41f,
+                                        {"   1 0 0 0", "   1 0 0 0", "  -1 1 0 0", "   2 0 1-1"}});
+  EXPECT_EQ(line, "  O1_C1_C2_C3                         -156.4(4)           1 0 0 0     1 0 0 0    -1 1 0 0     2 0 1-1");
+  EXPECT_EQ(line.substr(38, 15), esdNotation(-156.43f, 0.41f, kAngleEsd));
+  const std::string exact = torsionLine({{"N11", "N12", "C13", "C14"}, 180.0f, 0.0f, {"", "", "", ""}});
+  EXPECT_EQ(exact.substr(38, 15), " 180.000       ");
+  EXPECT_EQ(torsionHeading()[1], " Torsion angles (looking from atom 2 to atom 3, positive clockwise)");
+  EXPECT_EQ(torsionHeading()[3].find("atom 1 loc"), 55u);
+}
+
+// Hydrogen-bond lines: D_H_A from column 3, three distances of 19 columns
+// from 29, the angle in 86-100, A's symmetry at 103 and D's at 115; a riding
+// hydrogen's D-H without its brackets.
+TEST(HydrogenBondLine, Columns) {
+  const std::string line = hydrogenBondLine({"O1      ", "H1      ", "O2      ", 0.945f, 0.0f, 1.6784f, 0.0029f, 2.6f,
+                                             0.0029f, 164.05f, 0.14f, "   1 0 0 0", "   1 1 0 0"});
+  EXPECT_EQ(line.substr(0, 28), "  O1_H1_O2                  ");
+  EXPECT_EQ(line.substr(28, 19), "   0.94500         ");
+  EXPECT_EQ(line.substr(47, 19), esdNotation(1.6784f, 0.0029f, kDistanceEsd));
+  EXPECT_EQ(line.substr(66, 19), esdNotation(2.6f, 0.0029f, kDistanceEsd));
+  EXPECT_EQ(line.substr(85, 15), esdNotation(164.05f, 0.14f, kAngleEsd));
+  EXPECT_EQ(line.substr(100), "     1 1 0 0     1 0 0 0");
+  EXPECT_EQ(hydrogenBondHeading()[3].find("A loc"), 102u);
+  EXPECT_EQ(hydrogenBondHeading()[3].find("D loc"), 114u);
+}
+
+}  // namespace

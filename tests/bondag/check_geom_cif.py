@@ -13,7 +13,11 @@ exchanged, and an operation of the loop with a lattice translation taking the
 first pair of positions onto the second, ends exchanged). The symmetry loop
 must be a group whose operation 1 is the identity; where gemmi knows the H-M
 name, its operations must be the loop's (modulo whole cells);
-U_iso_or_equiv of an anisotropic atom must be its U_eq.
+U_iso_or_equiv of an anisotropic atom must be its U_eq. Every torsion
+(_geom_torsion_, in (-180, 180]) and hydrogen bond (_geom_hbond_: D-H, H...A,
+D...A, D-H...A) is recomputed with gemmi from the same sites and codes, within
+0.02 deg (2e-4 A) or the s.u.; no torsion may be an earlier row's again
+(reversed, or moved by an operation of the loop); their publ_flag is "?".
 
 Options:
   --names               every H-M name must be known to gemmi
@@ -277,6 +281,74 @@ def check_geometry(where, block, geometry, faults):
     return len(bonds), len(angles)
 
 
+def same_sites(operations, first, second):
+    """Whether an operation of the block (with a lattice translation) takes
+    the places of `first` onto those of `second`, in order."""
+    for op in operations.values():
+        moved = [op.apply_to_xyz(list(x)) for x in first]
+        shift = [round(second[0][i] - moved[0][i]) for i in range(3)]
+        if all(close([m[i] + shift[i] for i in range(3)], y) for m, y in zip(moved, second)):
+            return True
+    return False
+
+
+def check_torsions_and_hbonds(where, block, geometry, cell, faults):
+    """Every torsion and hydrogen bond recomputed with gemmi from the block's
+    sites and codes; no torsion twice (reversed, or moved by an operation);
+    publ_flag "?"."""
+    unit = gemmi.UnitCell(*cell)
+
+    def cartesian(x):
+        return unit.orthogonalize(gemmi.Fractional(*x))
+
+    torsions = list(zip(*(column(block, "_geom_torsion" + tag) for tag in
+                          ("_atom_site_label_1", "_atom_site_label_2", "_atom_site_label_3",
+                           "_atom_site_label_4", "", "_site_symmetry_1", "_site_symmetry_2",
+                           "_site_symmetry_3", "_site_symmetry_4", "_publ_flag"))))
+    seen = {}
+    for row in torsions:
+        labels, text, codes, flag = row[0:4], row[4], row[5:9], row[9]
+        name = "torsion %s" % "-".join(labels)
+        try:
+            value, su, _ = number(text)
+            places = [geometry.position(label, code) for label, code in zip(labels, codes)]
+        except (KeyError, ValueError) as error:
+            faults.add(where, "%s: %s" % (name, error))
+            continue
+        found = math.degrees(gemmi.calculate_dihedral(*(cartesian(x) for x in places)))
+        if abs((found - value + 180.0) % 360.0 - 180.0) > max(ANGLE_TOLERANCE, su) or not -180.0 < value <= 180.0:
+            faults.add(where, "%s %s is %s, recomputed %.3f" % (name, codes, text, found))
+        if flag != "?":
+            faults.add(where, "%s publ_flag %r" % (name, flag))
+        key = min(tuple(labels), tuple(reversed(labels)))
+        for earlier_labels, earlier in seen.get(key, []):
+            forward = earlier if earlier_labels == tuple(labels) else earlier[::-1]
+            if same_sites(geometry.operations, forward, places):
+                faults.add(where, "%s %s is an earlier row's torsion again" % (name, codes))
+                break
+        seen.setdefault(key, []).append((tuple(labels), places))
+    hbonds = list(zip(*(column(block, "_geom_hbond" + tag) for tag in
+                        ("_atom_site_label_D", "_atom_site_label_H", "_atom_site_label_A", "_distance_DH",
+                         "_distance_HA", "_distance_DA", "_angle_DHA", "_site_symmetry_A", "_site_symmetry_D",
+                         "_publ_flag"))))
+    for d, h, a, dh, ha, da, dha, code_a, code_d, flag in hbonds:
+        name = "hydrogen bond %s-%s...%s %s" % (d, h, a, code_a)
+        try:
+            at_d, at_h, at_a = geometry.position(d, code_d), geometry.position(h, "."), geometry.position(a, code_a)
+            values = [number(text) for text in (dh, ha, da, dha)]
+        except (KeyError, ValueError) as error:
+            faults.add(where, "%s: %s" % (name, error))
+            continue
+        found = [geometry.distance(at_d, at_h), geometry.distance(at_h, at_a), geometry.distance(at_d, at_a),
+                 geometry.angle(at_d, at_h, at_a)]
+        for (value, su, _), recomputed, tolerance in zip(values, found, [DISTANCE_TOLERANCE] * 3 + [ANGLE_TOLERANCE]):
+            if abs(value - recomputed) > max(tolerance, su):
+                faults.add(where, "%s: %s, recomputed %.4f" % (name, value, recomputed))
+        if flag != "?":
+            faults.add(where, "%s publ_flag %r" % (name, flag))
+    return len(torsions) + len(hbonds)
+
+
 # --- The publication file ------------------------------------------------------
 
 def read_publication(path):
@@ -450,6 +522,7 @@ def check_block(path, block, options, publication, faults):
             faults.add(where, "gemmi reads %d sites of %d" % (len(structure.sites), len(sites)))
     geometry = Geometry(cell, operations, sites)
     counts = check_geometry(where, block, geometry, faults)
+    check_torsions_and_hbonds(where, block, geometry, cell, faults)
     if publication is not None:
         match = re.search(r"_phase(\d+)$", block.name)
         lines = publication.get(int(match.group(1)), ([], [])) if match else ([], [])

@@ -220,6 +220,127 @@ TEST(CifImport, SiteSymmetryTiesAndFixesCoordinates) {
   EXPECT_EQ(p.names[1], "1  1Z   ");
 }
 
+// Atom rows with disorder and riding columns, P -1 as cif() makes it.
+std::string cifWithSites(const std::string& atoms) {
+  std::string text = cif("");
+  text.replace(text.find("_atom_site_occupancy\n"), 21,
+               "_atom_site_occupancy _atom_site_calc_flag _atom_site_disorder_assembly _atom_site_disorder_group\n");
+  return text + atoms + "\n";
+}
+
+ImportPlan planText(const std::string& text, double hydrogenRadius = 0.31, double otherRadius = 0.76) {
+  CifReading reading;
+  ImportPlan plan;
+  std::string fault;
+  EXPECT_EQ(readCifText(text, "sites.cif", reading, fault), 0) << fault;
+  EXPECT_EQ(planImport(reading, "sites.cif", plan, fault), 0) << fault;
+  planRidingHydrogens(reading, plan, [=](const std::string& type) { return type == "H" ? hydrogenRadius : otherRadius; });
+  return plan;
+}
+
+TEST(CifImport, DisorderPartsAreKeptAndBadGroupsRefused) {
+  const ImportPlan plan = planText(cifWithSites("C1 C 0.1(1) 0.2(1) 0.3(1) 1 d . .\n"
+                                                "C2A C 0.3(1) 0.2(1) 0.3(1) 0.6 d S 1\n"
+                                                "C2B C 0.31(1) 0.2(1) 0.3(1) 0.4 d S 2\n"
+                                                "C3 C 0.6(1) 0.2(1) 0.3(1) 0.5 d . -1"));
+  const auto& atoms = plan.phases.at(0).atoms;
+  EXPECT_FALSE(atoms[0].hasSiteRecord());
+  EXPECT_EQ(atoms[1].assembly, "S");
+  EXPECT_EQ(atoms[2].group, 2);
+  EXPECT_EQ(atoms[3].group, -1);
+  EXPECT_EQ(atoms[3].assembly, "");
+  EXPECT_EQ(plan.phases[0].disordered, 3);
+  for (const char* group : {"1.5", "A", "12345"}) {
+    CifReading reading;
+    std::string fault;
+    EXPECT_EQ(readCifText(cifWithSites(std::string("C1 C 0.1 0.2 0.3 1 d . ") + group), "bad.cif", reading, fault), 2);
+    EXPECT_NE(fault.find("item _atom_site_disorder_group: \"" + std::string(group) + "\" is not a disorder group"),
+              std::string::npos)
+        << fault;
+  }
+  CifReading reading;
+  ImportPlan refused;
+  std::string fault;
+  ASSERT_EQ(readCifText(cifWithSites("C1 C 0.1 0.2 0.3 1 d ASSEMBLY9 1"), "bad.cif", reading, fault), 0);
+  EXPECT_EQ(planImport(reading, "bad.cif", refused, fault), 1);
+  EXPECT_NE(fault.find("the assembly \"ASSEMBLY9\" cannot be stored"), std::string::npos) << fault;
+}
+
+TEST(CifImport, RidingHydrogensTakeTheirParentsVariables) {
+  // H1 rides on C1 (calc), H2 (no s.u.s) on the inverted image of C1 at
+  // -x, -y, -z; H3 on the nearer of C1 and C2; H4 has nobody within bonding
+  // distance and stays fixed; H5 has s.u.s and no flag: variables of its own.
+  const ImportPlan plan = planText(cifWithSites("C1 C 0.1000(1) 0.2000(2) 0.3000(3) 1 d . .\n"
+                                                "C2 C 0.3000(1) 0.2000(2) 0.3000(3) 1 d . .\n"
+                                                "H1 H 0.1000(9) 0.3600(9) 0.3000(9) 1 calc . .\n"
+                                                "H2 H -0.1000 -0.3600 -0.2000 1 d . .\n"
+                                                "H3 H 0.1900 0.2000 0.3000 1 calc . .\n"
+                                                "H4 H 0.5500 0.5000 0.5000 1 calc . .\n"
+                                                "H5 H 0.1000(9) 0.2000(9) 0.4400(9) 1 d . ."));
+  const CovariancePlan& covariance = plan.covariance;
+  const auto& atoms = plan.phases.at(0).atoms;
+  auto termsOf = [&covariance](int parameter) {
+    std::vector<std::pair<int, float>> terms;
+    for (const auto& term : covariance.terms)
+      if (term.parameter == parameter) terms.emplace_back(term.variable, term.coefficient);
+    return terms;
+  };
+  using Terms = std::vector<std::pair<int, float>>;
+  EXPECT_EQ(atoms[2].parent, "C1");
+  for (int axis = 0; axis < 3; ++axis)
+    EXPECT_EQ(termsOf(atoms[2].parameter[axis]), (Terms{{axis + 1, 1.0f}})) << axis;
+  EXPECT_EQ(atoms[3].parent, "C1");
+  for (int axis = 0; axis < 3; ++axis)
+    EXPECT_EQ(termsOf(atoms[3].parameter[axis]), (Terms{{axis + 1, -1.0f}})) << axis;
+  EXPECT_EQ(atoms[4].parent, "C1");  // the nearest: 0.45 A against 0.55 A
+  EXPECT_EQ(atoms[5].parent, "");
+  EXPECT_EQ(atoms[5].parameter, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(atoms[6].parent, "");
+  EXPECT_EQ(termsOf(atoms[6].parameter[2]).size(), 1u);
+  EXPECT_GT(termsOf(atoms[6].parameter[2])[0].first, 6);  // a variable of its own
+  EXPECT_EQ(plan.phases[0].riders, 3);
+  // Terms stay sorted by parameter, as the covariance reader requires.
+  for (std::size_t k = 1; k < covariance.terms.size(); ++k)
+    EXPECT_LE(covariance.terms[k - 1].parameter, covariance.terms[k].parameter);
+}
+
+TEST(CifImport, NamedParentAndPhasesFixedBySymmetry) {
+  std::string text = cifWithSites("C1 C 0.1000(1) 0.2000(2) 0.3000(3) 1 d . .\n"
+                                  "C2 C 0.3000(1) 0.2000(2) 0.3000(3) 1 d . .\n"
+                                  "H3 H 0.1900 0.2000 0.3000 1 calc . .");
+  text.replace(text.find("_atom_site_disorder_group"), 25, "_atom_site_calc_attached_atom");
+  text.replace(text.rfind(". ."), 3, ". C2");
+  EXPECT_EQ(planText(text).phases.at(0).atoms[2].parent, "C2");
+
+  // Rock salt: no free coordinate, every one named without a term.
+  const ImportPlan salt = planText(readTextFile(std::string(TELK_TEST_DATA) + "/expmaint/cif/nacl.cif"));
+  EXPECT_TRUE(salt.phases.at(0).allFixedBySite);
+  EXPECT_EQ(salt.covariance.names.size(), 6u);
+  EXPECT_TRUE(salt.covariance.terms.empty());
+  EXPECT_TRUE(salt.covariance.variances.empty());
+  // A free coordinate without an s.u. is not fixed by symmetry: no names.
+  EXPECT_TRUE(planText(cif("C1 C 0.1 0.2 0.3 1")).covariance.names.empty());
+}
+
+TEST(CifImport, MetalsReachTheirFirstShell) {
+  struct Case {
+    const char* file;
+    std::vector<double> radii;  // per type, covalent + 0.2
+    std::vector<double> raised;
+  } cases[] = {
+      {"nacl", {1.86, 1.22}, {1.86, 1.22}},           // Na-Cl 2.820 within 3.08: unchanged
+      {"cscl", {2.64, 1.22}, {1.1 * 3.93089 - 1.22, 1.22}},  // Cs-Cl 3.931 beyond 3.86
+      {"potassium", {2.23}, {1.1 * 4.61418 / 2.0}},    // K-K 4.614 beyond 4.46: half each
+  };
+  for (const Case& c : cases) {
+    const ImportPlan plan = planText(readTextFile(std::string(TELK_TEST_DATA) + "/expmaint/cif/" + c.file + ".cif"));
+    std::vector<double> radii = c.radii;
+    raiseToFirstShells(plan, radii);
+    ASSERT_EQ(radii.size(), c.raised.size()) << c.file;
+    for (std::size_t t = 0; t < radii.size(); ++t) EXPECT_NEAR(radii[t], c.raised[t], 1e-4) << c.file << " " << t;
+  }
+}
+
 class CifImportFiles : public FixtureInstallationTest {};
 
 // A refused import leaves nothing behind; an existing experiment or

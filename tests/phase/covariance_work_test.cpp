@@ -129,3 +129,45 @@ TEST(GradientVarianceDeathTest, MismatchedSizesAreAProgrammingError) {
 }
 
 }  // namespace
+
+// A parent's x, y, z on variables 1-3 and its rider's x, y, z on the same
+// ones; a third atom's x on variable 4.
+CovarianceFile riderFile() {
+  CovarianceFile file;
+  file.names = {"1  1X   ", "1  1Y   ", "1  1Z   ", "1  2X   ", "1  2Y   ", "1  2Z   ", "1  3X   "};
+  file.nameCount = 7;
+  file.variableCount = 4;
+  file.bandwidth = 0;
+  file.matrix = {1.0e-6f, 0.0f, 0.0f, 0.0f, 1.0e-6f, 0.0f, 0.0f, 1.0e-6f, 0.0f, 1.0e-6f};  // the upper triangle
+  for (int p = 1; p <= 7; ++p) file.terms.push_back({p, p <= 3 ? p : p <= 6 ? p - 3 : 4, 1.0f});
+  std::string fault;
+  EXPECT_EQ(indexCovarianceFile(file, fault), 0) << fault;
+  return file;
+}
+
+TEST(CoordinatesMoveTogether, RiderAndParentOnly) {
+  const CovarianceFile file = riderFile();
+  const std::vector<float> cell(6, 0.3f);
+  auto distance = [&cell](std::array<float, 3> central, std::array<float, 3> neighbour) {
+    std::vector<float> g = cell;
+    g.insert(g.end(), central.begin(), central.end());
+    g.insert(g.end(), neighbour.begin(), neighbour.end());
+    return g;
+  };
+  const std::vector<float> opposite = distance({0.8f, -0.5f, 0.33f}, {-0.8f, 0.5f, -0.33f});
+  EXPECT_TRUE(coordinatesMoveTogether(file, opposite, std::vector<int>{0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+  // The rider against the third atom, or a gradient that does not cancel.
+  EXPECT_FALSE(coordinatesMoveTogether(file, opposite, std::vector<int>{0, 0, 0, 0, 0, 0, 4, 5, 6, 7, 0, 0}));
+  EXPECT_FALSE(coordinatesMoveTogether(file, distance({0.8f, -0.5f, 0.33f}, {-0.8f, 0.5f, -0.32f}),
+                                       std::vector<int>{0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+  // Coordinates not refined, or a gradient of zero (a lattice translation
+  // apart): no riding, the s.u. stays as it is.
+  EXPECT_FALSE(coordinatesMoveTogether(file, opposite, std::vector<int>(12, 0)));
+  EXPECT_FALSE(coordinatesMoveTogether(file, distance({0, 0, 0}, {0, 0, 0}),
+                                       std::vector<int>{0, 0, 0, 0, 0, 0, 1, 2, 3, 1, 2, 3}));
+  // An angle of two riders at their parent: three gradients summing to zero
+  // within rounding.
+  std::vector<float> angle = cell;
+  for (float v : {0.7f, -1.1f, 0.4f, -0.3f, 0.6f, -0.1f, -0.4f, 0.5f, -0.3f}) angle.push_back(v);
+  EXPECT_TRUE(coordinatesMoveTogether(file, angle, std::vector<int>{0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
+}

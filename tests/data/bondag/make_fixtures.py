@@ -221,6 +221,33 @@ def acetamide_covariance(path, cycle=12, file_value=1234.5, older_layout=False):
     covariance_file(path, cycle, names, matrix, terms, file_value, older_layout=older_layout)
 
 
+ACID_CELL = ((4.8, 9.1, 8.2), (90.0, 101.5, 90.0))
+ACID_TYPES = [("C", 0.77, 0.77), ("O", 0.66, 0.70), ("H", 0.37, 0.60)]
+
+
+def acid_atoms():
+    """C3-C2-C1(=O2)-O1-H1, the carboxyl along a: O1-H1 points at O2 of the
+    molecule one cell along a (O1...O2 2.6 A)."""
+    molecule = [("C1", "C", (0.0, 0.0, 0.0)), ("O1", "O", (1.1, 0.7, 0.0)), ("O2", "O", (-1.1, 0.7, 0.0)),
+                ("C2", "C", (0.0, -1.5, 0.0)), ("C3", "C", (0.8, -2.75, 0.35)), ("H1", "H", (2.03, 0.86, 0.05))]
+    origin = (1.6, 3.0, 2.4)
+    atoms = []
+    for number, (label, type_name, (x, y, z)) in enumerate(molecule, 1):
+        fx, fy, fz = fractional(*ACID_CELL, (origin[0] + x, origin[1] + y, origin[2] + z))
+        atoms.append((number, label, type_name, round(fx, 6), round(fy, 6), round(fz, 6), 1.0))
+    return atoms
+
+
+def acid_covariance(path):
+    names = coordinate_names(1, range(1, 7))
+    sigmas = [0.0004, 0.0003, 0.0003] * 5
+    matrix = correlated_matrix(sigmas, 0.3)
+    # parameter k+1 carries variable k+1 for the five heavy atoms; H1's x, y, z
+    # are O1's variables 4, 5, 6 (riding).
+    terms = [(k + 1, k + 1, 1.0) for k in range(15)] + [(16 + a, 4 + a, 1.0) for a in range(3)]
+    covariance_file(path, 7, names, matrix, terms, 987.5)
+
+
 def write_case(root, name, experiment_name, experiment, args=None, stdin="", env=None, covariance=None,
                old_publication=None):
     """One case of the end-to-end runner (tests/end_to_end/run_cases.sh): the
@@ -440,6 +467,20 @@ def main():
                [(n, f"Q{n}", "Q", (n % 10) / 10, (n // 10 % 10) / 10, (n // 100) / 10, 1.0) for n in range(1, 251)])
     many.control(1, "DMAX 2.0")
     write_case(root, "progress", "MANY", many)
+
+    # Torsion angles and hydrogen bonds on the listing (-t -b): a propanoic
+    # acid-like molecule in P -1 whose O-H donates to the carbonyl O of the
+    # molecule one cell along a; the hydrogen rides on O1 (its parameters are
+    # O1's variables), and H1...O2 is within DAGL.
+    acid = Experiment("Torsions and hydrogen bonds: an acid catemer in P -1")
+    acid.history(["LSQREF  cycle 7, Rwp 0.0512"])
+    acid.atom_types(ACID_TYPES)
+    acid.phase(1, 1, "Acid catemer along a", ACID_CELL[0], ACID_CELL[1], (0.0008, 0.0011, 0.0012), (0.0, 0.009, 0.0),
+               "P -1", acid_atoms())
+    acid.control(1, "DMAX 3.0 DAGL 1.75")
+    acid.run_record(7, 987.5)
+    acid.lsq_controls()
+    write_case(root, "torsions_hbonds", "ACID", acid, args="-t --hbonds ACID", covariance=acid_covariance)
 
     # Options.
     write_case(root, "help", "SALT", screen, args="--help")
