@@ -172,9 +172,9 @@ def parse_output(text):
     lines = text.splitlines()
     header = next(i for i, line in enumerate(lines) if line.startswith(" Rank Absent"))
     first = lines[header + 1]
-    symbols = first[38:].split(", ")
-    centro = next(line for line in lines[header:] if line.startswith(" Centrosymmetry"))
-    value = float(centro.split("=")[1].split()[0]) if "=" in centro else None
+    symbols = first[lines[header].index("Space groups"):].split(", ")
+    statistic = next((line for line in lines[header:] if line.startswith("   <|E^2-1|> =")), None)
+    value = float(statistic.split("=")[1].split()[0]) if statistic else None
     return symbols, value
 
 

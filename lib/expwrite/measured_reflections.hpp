@@ -16,6 +16,7 @@ struct MeasuredReflection {
   int h = 0, k = 0, l = 0;
   double value = 0.0;  // F squared or F
   double sigma = 0.0;  // its standard uncertainty, > 0
+  int measurements = 1;  // merged into it
 };
 
 struct MeasuredReflections {

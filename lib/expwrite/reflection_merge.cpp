@@ -69,7 +69,8 @@ int mergeEquivalents(const SpaceGroupInfo& group, const std::vector<MeasuredRefl
     }
     const gemmi::Op::Miller& hkl = asuIndices[order[first].second];
     const double mean = weightedValues / weights;
-    merged.reflections.push_back({hkl[0], hkl[1], hkl[2], mean, 1.0 / std::sqrt(weights)});
+    merged.reflections.push_back(
+        {hkl[0], hkl[1], hkl[2], mean, 1.0 / std::sqrt(weights), static_cast<int>(last - first)});
     if (last - first > 1) {
       for (std::size_t n = first; n < last; ++n) {
         deviations += std::fabs(measured[order[n].second].value - mean);

@@ -26,7 +26,7 @@ constexpr std::string_view kSingleCrystalType = "SXC ";
 constexpr int kTypesPerRecord = 12;
 constexpr std::size_t kTypeColumn = 3, kTypeSpacing = 5;  // value column of the first code, code to code
 constexpr std::size_t kTitleLength = 66;
-constexpr int kFieldFSquared = 1, kFieldSigmaFSquared = 2, kFieldF = 6, kFieldSigmaF = 7;
+constexpr int kFieldFSquared = 1, kFieldSigmaFSquared = 2, kFieldMeasurements = 3, kFieldF = 6, kFieldSigmaF = 7;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -45,6 +45,7 @@ void writeHistogramRecords(int unit, int histogram, const std::vector<std::strin
   WRITEXP(unit, prefix + "REFLEN", fmtI(kImportRecordWords, 5));
   WRITEXP(unit, prefix + " NREF ", fmtI(static_cast<long long>(data.records.size()), 5));
   if (data.wavelength) WRITEXP(unit, prefix + " ICONS", fmtF(*data.wavelength, 10, 5));
+  for (const auto& [key, value] : data.otherRecords) WRITEXP(unit, key, value);
 }
 
 }  // namespace
@@ -63,6 +64,7 @@ std::vector<SingleCrystalRecord> singleCrystalRecords(const std::vector<Measured
   records.reserve(reflections.size());
   for (const MeasuredReflection& r : reflections) {
     SingleCrystalRecord record{static_cast<float>(r.h), static_cast<float>(r.k), static_cast<float>(r.l)};
+    record.measurements = static_cast<float>(r.measurements);
     if (measured == Measured::FSquared) {
       const StructureFactor f = structureFactorFromSquare(r.value, r.sigma);
       record.fSquared = static_cast<float>(r.value);
@@ -89,6 +91,7 @@ std::string singleCrystalRecordBytes(const SingleCrystalRecord& record) {
   words[2] = record.l;
   words[2 + kFieldFSquared] = record.fSquared;
   words[2 + kFieldSigmaFSquared] = record.sigmaFSquared;
+  words[2 + kFieldMeasurements] = record.measurements;
   words[2 + kFieldF] = record.f;
   words[2 + kFieldSigmaF] = record.sigmaF;
   std::string bytes(sizeof words, '\0');

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expwrite/measured_reflections.hpp"
@@ -20,12 +21,13 @@ struct StructureFactor {
 StructureFactor structureFactorFromSquare(double fSquared, double sigmaFSquared);
 
 // One record of the reflection file, as written: h, k, l as reals; data field
-// 1 F**2, 2 sigma(F**2), 6 F, 7 sigma(F) (the fields RFLSUM takes), the
-// others 0. For F data F**2 = F |F| (a negative F keeps its sign) and
-// sigma(F**2) = 2 |F| sigma(F).
+// 1 F**2, 2 sigma(F**2), 3 the number of measurements merged into the
+// reflection (1 when not merged), 6 F, 7 sigma(F), the others 0. For F data
+// F**2 = F |F| (a negative F keeps its sign) and sigma(F**2) = 2 |F| sigma(F).
 struct SingleCrystalRecord {
   float h = 0, k = 0, l = 0;
   float fSquared = 0, sigmaFSquared = 0, f = 0, sigmaF = 0;
+  float measurements = 1;
 };
 inline constexpr int kImportRecordWords = 32;
 // The records' F fields from the reflections (F squared converted, F kept).
@@ -43,6 +45,9 @@ struct SingleCrystalHistogram {
   std::string title;                 // the first 66 characters are kept
   std::optional<double> wavelength;  // " ICONS" columns 1-10 when given
   std::vector<SingleCrystalRecord> records;
+  // Other records written with the histogram's, as (key, value): a phase
+  // made from a cell (phaseFromCell).
+  std::vector<std::pair<std::string, std::string>> otherRecords;
 };
 
 // What an addition did.

@@ -3,6 +3,7 @@
 #include "import_hkl_command.hpp"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,14 +14,16 @@
 
 #include "cryst/space_group.hpp"          // interpretSpaceGroup, spaceGroupErrorText
 #include "expfile/directory_records.hpp"  // readFileVersion, ReadPhaseTypes
-#include "expfile/record_keys.hpp"        // phaseKeyPrefix, kSpaceGroupItem
+#include "expfile/record_keys.hpp"        // phaseKeyPrefix, kSpaceGroupItem, kCellLengthsItem, kCellAnglesItem
 #include "expfile/exp_store.hpp"
 #include "expfile/experiment_open.hpp"  // STRTRN
 #include "expwrite/experiment_files.hpp"  // readWholeFile
 #include "expwrite/reflection_formats.hpp"  // readReflectionFile
+#include "expwrite/hklf_reader.hpp"
+#include "expwrite/laue_class_merging.hpp"
 #include "expwrite/reflection_merge.hpp"
 #include "expwrite/single_crystal_import.hpp"
-#include "terminal/fixed_field.hpp"     // Field, fieldText, readDoubleField
+#include "terminal/fixed_field.hpp"     // Field, fieldText, readRealField
 #include "terminal/fortran_format.hpp"  // fmtI, fmtF, trimRight
 #include "terminal/run_stop.hpp"
 #include "terminal/unit_table.hpp"
@@ -34,6 +37,8 @@ struct ImportOptions {
   bool hklf3 = false;
   std::optional<double> wavelength;
   std::string valueColumn, sigmaColumn;  // --columns VALUE,SIGMA (MTZ)
+  std::optional<UnitCell> cell;  // --cell: phase 1 made from it
+  char lattice = 'P';
   std::string experiment, reflectionFile;
 };
 
@@ -55,6 +60,25 @@ bool parseWavelength(std::string_view text, double& value) {
          value >= kShortestWavelength && value <= kLongestWavelength;
 }
 
+// The six numbers after --cell: a, b, c (angstrom, above 0) and alpha,
+// beta, gamma (degrees, strictly between 0 and 180).
+UnitCell readCellOption(int argc, char** argv, int& i, const CommandLine& rules) {
+  UnitCell cell{};
+  for (int n = 0; n < 6; ++n) {
+    if (i + 1 >= argc) refuseCommandLine(rules, "--cell needs six numbers: a b c alpha beta gamma");
+    const std::string_view text = argv[++i];
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool length = n < 3;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        !(value > 0.0) || (length && value > 9999.0) || (!length && value >= 180.0))
+      refuseCommandLine(rules, "the cell " + std::string(length ? "length" : "angle") + " \"" + std::string(text) +
+                                   "\" is not a number " + (length ? "of angstroms above 0" : "of degrees between 0 and 180"));
+    cell[static_cast<std::size_t>(n)] = value;
+  }
+  return cell;
+}
+
 // Takes the command's own options out of the command line; what is left goes
 // through the shared reader (--help, unknown options, "--").
 ImportOptions readOptions(int argc, char** argv, const CommandLine& rules) {
@@ -73,6 +97,15 @@ ImportOptions readOptions(int argc, char** argv, const CommandLine& rules) {
       if (options.merging != Merging::Default && options.merging != chosen)
         refuseCommandLine(rules, "--merge and --unmerged exclude each other");
       options.merging = chosen;
+    } else if (argument == "--cell") {
+      options.cell = readCellOption(argc, argv, i, rules);
+    } else if (argument == "--lattice") {
+      if (i + 1 >= argc) refuseCommandLine(rules, "--lattice needs a letter: P, A, B, C, I, F or R");
+      const std::string_view letter = argv[++i];
+      if (letter.size() != 1 || std::string_view("PABCIFR").find(static_cast<char>(std::toupper(letter[0]))) ==
+                                    std::string_view::npos)
+        refuseCommandLine(rules, "the lattice \"" + std::string(letter) + "\" is not one of P, A, B, C, I, F, R");
+      options.lattice = static_cast<char>(std::toupper(letter[0]));
     } else if (argument == "--hklf3") {
       options.hklf3 = true;
     } else if (argument == "--wavelength" || argument.substr(0, 13) == "--wavelength=") {
@@ -131,6 +164,27 @@ MeasuredReflections readReflections(const ImportOptions& options) {
   return data;
 }
 
+// The cell of a phase. 0: read; 1: a record missing or a number unreadable.
+int readPhaseCell(int expUnit, int phase, UnitCell& cell) {
+  constexpr Field kTriple[3] = {{1, 10}, {11, 10}, {21, 10}};
+  constexpr int kImpliedDecimals = 5;
+  const std::string_view items[2] = {kCellLengthsItem, kCellAnglesItem};
+  for (int r = 0; r < 2; ++r) {
+    std::string value;
+    if (expStore().read(expUnit, phaseKeyPrefix(phase) + std::string(items[r]), value) != 0) return 1;
+    for (int i = 0; i < 3; ++i) {
+      float number = 0.0f;
+      if (readRealField(value, kTriple[i], kImpliedDecimals, number) != 0) return 1;
+      cell[static_cast<std::size_t>(3 * r + i)] = number;
+    }
+  }
+  return 0;
+}
+
+void sayAll(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) say(line);
+}
+
 // The first phase of the experiment (0 when it has none).
 int firstPhase(int expUnit) {
   std::array<int, kPhaseSlots> types{};
@@ -156,21 +210,6 @@ SpaceGroupInfo phaseSpaceGroup(int expUnit, int phase, const std::string& experi
   return group;
 }
 
-// Phase p's cell as the experiment holds it. false: none readable.
-bool phaseCell(int expUnit, int phase, std::array<double, 6>& cell) {
-  constexpr Field kTriple[3] = {{1, 10}, {11, 10}, {21, 10}};
-  constexpr int kImpliedDecimals = 5;
-  for (int half = 0; half < 2; ++half) {
-    std::string record;
-    const std::string_view item = half == 0 ? kCellLengthsItem : kCellAnglesItem;
-    if (expStore().read(expUnit, phaseKeyPrefix(phase) + std::string(item), record) != 0) return false;
-    for (int i = 0; i < 3; ++i)
-      if (readDoubleField(fieldText(record, kTriple[i]), kImpliedDecimals, cell[static_cast<std::size_t>(3 * half + i)]) != 0)
-        return false;
-  }
-  return true;
-}
-
 std::string cellText(const std::array<double, 6>& cell) {
   std::string text;
   for (std::size_t i = 0; i < 6; ++i) text += i < 3 ? fmtF(cell[i], 10, 4) : fmtF(cell[i], 9, 3);
@@ -188,7 +227,7 @@ void compareFileCell(int expUnit, int phase, const MeasuredReflections& data) {
     say(" The file's cell:" + cellText(fileCell) + " (the experiment has no phase)");
     return;
   }
-  if (!phaseCell(expUnit, phase, ownCell)) return;
+  if (readPhaseCell(expUnit, phase, ownCell) != 0) return;
   for (std::size_t i = 0; i < 6; ++i) {
     const double allowed = i < 3 ? 0.01 * ownCell[i] : 1.0;
     if (std::fabs(fileCell[i] - ownCell[i]) > allowed) {
@@ -213,18 +252,56 @@ std::string rIntText(const MergedReflections& merged) {
   return "R(int) =" + fmtF(merged.rInt, 7, 4);
 }
 
-// Merges the reflections under the phase's Laue group and says what it did,
-// or the run ends (no phase, a symbol that is not interpreted).
+// Merges the reflections under the phase's Laue group (or, for a phase made
+// from a cell, newSymbol's) and says what it did, or the run ends (no phase,
+// a symbol that is not interpreted).
 void mergeUnderPhase(const OpenExperiment& experiment, int phase, const MeasuredReflections& data,
-                     MergedReflections& merged) {
+                     MergedReflections& merged, const std::string& newSymbol) {
   if (phase == 0)
     refuse("--merge needs a phase, whose Laue group says what is equivalent: " + experiment.fileName + " has none",
            experiment.fileName);
-  const SpaceGroupInfo group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
+  SpaceGroupInfo group;
+  if (newSymbol.empty()) {
+    group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
+  } else {
+    interpretSpaceGroup(newSymbol, group);
+    group.symbol = newSymbol;
+  }
   std::string message;
   if (mergeEquivalents(group, data.reflections, merged, message) != 0) refuse(message, experiment.fileName);
   say(" Merged under the Laue group " + merged.laueGroup + " of phase" + fmtI(phase, 2) + " (" + group.symbol +
       "):" + fmtI(static_cast<long long>(merged.reflections.size()), 7) + " unique reflections, " + rIntText(merged));
+}
+
+// R(int) under every Laue class the cell (phase 1's, or --cell's) allows;
+// with --cell on an experiment without a phase, the phase made from it (or
+// the run ends). Returns that phase (symbol empty when none is made).
+PhaseFromCell laueClassReport(const OpenExperiment& experiment, int phase, const ImportOptions& options,
+                              const MeasuredReflections& data) {
+  PhaseFromCell made;
+  UnitCell cell{};
+  if (options.cell && phase > 0)
+    refuse("--cell makes phase 1 of an experiment without one: " + experiment.fileName + " has phase " +
+               std::to_string(phase) + " already",
+           experiment.fileName);
+  // An experiment without a phase takes --cell, else the cell an MTZ or XDS
+  // file brings, as the cell its phase 1 is made from.
+  const std::optional<UnitCell> givenCell = options.cell ? options.cell : phase == 0 ? data.cell : std::nullopt;
+  if (givenCell) cell = *givenCell;
+  else if (phase == 0 || readPhaseCell(experiment.expUnit, phase, cell) != 0) return made;
+  const LaueClassTable table = laueClassTable(cell, data.reflections);
+  int phaseClass = -1;
+  if (phase > 0) {
+    const SpaceGroupInfo group = phaseSpaceGroup(experiment.expUnit, phase, experiment.fileName);
+    phaseClass = laueClassOf(table, group.symbol);
+  }
+  sayAll(laueClassLines(table, phaseClass));
+  if (!givenCell) return made;
+  std::string message;
+  if (phaseFromCell(cell, options.lattice, table, made, message) != 0) refuse(message, experiment.fileName);
+  say(" Phase 1 made from the cell in " + made.symbol + ", the lowest group of the Laue class " +
+      table.classes[static_cast<std::size_t>(table.best)].name + " that merges best");
+  return made;
 }
 
 }  // namespace
@@ -242,11 +319,13 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
                fmtI(kCurrentFileVersion, 2) + " first (expmaint upgrade " + experiment.name + ")",
            experiment.fileName);
 
-  const int phase = firstPhase(experiment.expUnit);
+  int phase = firstPhase(experiment.expUnit);
   compareFileCell(experiment.expUnit, phase, data);
+  const PhaseFromCell made = laueClassReport(experiment, phase, options, data);
+  if (!made.symbol.empty()) phase = 1;
   const bool merge = options.merging == Merging::Merge || (options.merging == Merging::Default && phase > 0);
   MergedReflections merged;
-  if (merge) mergeUnderPhase(experiment, phase, data, merged);
+  if (merge) mergeUnderPhase(experiment, phase, data, merged, made.symbol);
   else say(" Not merged: every reflection is written as read");
   expStore().close(experiment.expUnit);
 
@@ -254,6 +333,7 @@ void runImportHkl(int argc, char** argv, const CommandLine& rules) {
   histogram.title = baseName(options.reflectionFile);
   histogram.wavelength = histogramWavelength(options, data);
   histogram.records = singleCrystalRecords(merge ? merged.reflections : data.reflections, data.measured);
+  histogram.otherRecords = made.records;
   HistogramAddition addition;
   std::string message;
   if (addSingleCrystalHistogram(experiment.fileName, histogram, addition, message) != 0)

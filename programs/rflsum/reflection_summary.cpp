@@ -2,6 +2,7 @@
 #include "reflection_summary.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@ namespace {
 constexpr int kHistogramsPerLine = 8;
 constexpr int kFieldF = 6;       // data field holding F
 constexpr int kFieldSigmaF = 7;  // data field holding sigma(F)
+// What expmaint import-hkl adds in single-crystal files: F**2, sigma(F**2)
+// and the number of measurements merged into the reflection.
+constexpr int kFieldFSquared = 1, kFieldSigmaFSquared = 2, kFieldMeasurements = 3;
+constexpr float kMostMeasurements = 1e6f;
 
 class SummaryRun {
  public:
@@ -47,6 +52,7 @@ class SummaryRun {
   void processHistogram(int histogram);
   int reflectionCount(int histogram);
   void readReflections(int histogram, int count);
+  void addToAbsences(const ReflectionFields& fields, bool powder);
   void writeTable();
   void writeShortReadNotes();
   void prepareSpaceGroups();
@@ -136,8 +142,7 @@ void SummaryRun::readReflections(int histogram, int count) {
                     : ReadSingleCrystalReflection(units_.experiment, identifier, kSingleCrystalMask, fields);
     if (status != 0) break;
     statistics_.add(fields.hkl[0], fields.hkl[1], fields.hkl[2], fields.real(kFieldF), fields.real(kFieldSigmaF));
-    if (absences_)
-      absences_->add(fields.hkl[0], fields.hkl[1], fields.hkl[2], fields.real(kFieldF), fields.real(kFieldSigmaF));
+    if (absences_) addToAbsences(fields, powder);
     ++read;
   }
   // A merged file announces its own count; the histogram's counts every reflection.
@@ -146,6 +151,20 @@ void SummaryRun::readReflections(int histogram, int count) {
       readHistogramInteger(units_.experiment, histogram, " NREFM", announced) != 0)
     announced = count;
   if (read < announced) shortReadNotes_.push_back(shortReadNote(histogram, read, announced, status));
+}
+
+// The analysis works on intensities: the file's own F**2 where it holds them.
+void SummaryRun::addToAbsences(const ReflectionFields& fields, bool powder) {
+  const float f = fields.real(kFieldF), sigmaF = fields.real(kFieldSigmaF);
+  ReflectionIntensity value = intensityFromF(f, sigmaF);
+  int measurements = 0;
+  if (!powder && holdsSquares(fields.real(kFieldFSquared), fields.real(kFieldSigmaFSquared), f)) {
+    value = {fields.real(kFieldFSquared), fields.real(kFieldSigmaFSquared)};
+    const float merged = fields.real(kFieldMeasurements);
+    if (merged >= 1.0f && merged < kMostMeasurements && merged == std::floor(merged))
+      measurements = static_cast<int>(merged);
+  }
+  absences_->add(fields.hkl[0], fields.hkl[1], fields.hkl[2], value.intensity, value.sigma, measurements);
 }
 
 void SummaryRun::writeShortReadNotes() {

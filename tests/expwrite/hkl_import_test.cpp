@@ -201,9 +201,11 @@ TEST(ReflectionMerge, WeightedMeansInTheAsymmetricUnitInAscendingOrder) {
   const MeasuredReflection expected[] = {{-2, 0, 1, 5.0, 1.0 / std::sqrt(2.0)},
                                          {0, 0, 2, 1.0, 0.5},
                                          {1, 2, 3, mean123, 1.0 / std::sqrt(w)}};
+  const int measurements[] = {2, 1, 4};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(describe(merged.reflections[i]), describe(expected[i])) << i;
     EXPECT_DOUBLE_EQ(merged.reflections[i].sigma, expected[i].sigma) << i;
+    EXPECT_EQ(merged.reflections[i].measurements, measurements[i]) << i;
   }
   // R(int) over the reflections measured more than once.
   const double deviations = std::fabs(10 - mean123) + std::fabs(12 - mean123) + std::fabs(11 - mean123) +
@@ -284,8 +286,9 @@ TEST_F(SingleCrystalHistogramTest, RecordsFilesAndTheBackup) {
   ASSERT_EQ(records.size(), 2u * 128);
   float words[64];
   std::memcpy(words, records.data(), sizeof words);
-  const float first[10] = {1, 2, 3, 100, 21, 0, 0, 0, 10, 1};  // h k l, F**2, sigma, 3 zeros, F, sigma(F)
-  const float second[10] = {-1, 0, 2, -4, 9, 0, 0, 0, 0, 3};
+  // h k l, F**2, sigma, measurements, 2 zeros, F, sigma(F)
+  const float first[10] = {1, 2, 3, 100, 21, 1, 0, 0, 10, 1};
+  const float second[10] = {-1, 0, 2, -4, 9, 1, 0, 0, 0, 3};
   for (int w = 0; w < 10; ++w) {
     EXPECT_EQ(words[w], first[w]) << w;
     EXPECT_EQ(words[32 + w], second[w]) << w;

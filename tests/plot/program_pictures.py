@@ -54,7 +54,7 @@ def check_rflsum(rflsum, source, failures):
         status, plotted = run([rflsum, "-g", "--plot", "stats.pdf", "P21C"], work, answers)
         run([rflsum, "-g", "--plot", "stats.png", "P21C"], work, answers)
         extra = [line for line in plotted.splitlines() if line not in plain.splitlines()]
-        kept = [line for line in plotted.splitlines() if not line.startswith((" Wilson-type plot", " Intensity statistics"))]
+        kept = [line for line in plotted.splitlines() if not line.startswith((" Wilson-type plot", " Intensity statistics drawn"))]
         if status != 0 or kept != plain.splitlines():
             failures.append(f"rflsum -g --plot: exit {status}, lines beyond -g's own: {extra}")
         fits = [line for line in plotted.splitlines() if line.startswith(" Wilson-type plot over")]
