@@ -14,8 +14,14 @@ clang++ "${flags[@]}" "$top/fuzz/expstore_fuzz.cpp" "$top"/lib/expfile/*.cpp "$t
   -o "$out/expstore_fuzz"
 clang++ "${flags[@]}" "$top/fuzz/publication_fuzz.cpp" "$top/programs/bondag/publication_file.cpp" \
   "$top"/lib/terminal/*.cpp -o "$out/publication_fuzz"
-clang++ "${flags[@]}" "$top/fuzz/reflection_fuzz.cpp" "$top"/programs/rflsum/{reflection_statistics,histogram_status,reflection_summary,space_group_absences,space_group_table,phase_symmetry}.cpp \
-  "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp -o "$out/reflection_fuzz"
+rflsum_sources=()
+for source in "$top"/programs/rflsum/*.cpp; do
+  [[ $(basename "$source") == main.cpp ]] || rflsum_sources+=("$source")
+done
+# RFLSUM draws its intensity statistics through the graphics layer.
+clang++ "${flags[@]}" "$top/fuzz/reflection_fuzz.cpp" "${rflsum_sources[@]}" "$top"/lib/plot/*.cpp \
+  "$top"/lib/expfile/*.cpp "$top"/lib/cryst/*.cpp "$top"/lib/terminal/*.cpp \
+  $(pkg-config --cflags --libs cpgplot giza) -o "$out/reflection_fuzz"
 echo "built $out/expstore_fuzz, $out/publication_fuzz and $out/reflection_fuzz"
 if [[ -n "${1:-}" ]]; then
   for target in expstore_fuzz publication_fuzz; do

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "cryst/atom_types.hpp"     // findElement, elementSymbol, atomicNumberOf
 #include "cryst/atomic_data.hpp"    // findAtomicDataFile, readElementBlock, findDataLine
@@ -262,6 +263,26 @@ class Planner {
   std::string& fault_;
 };
 
+// A new parameter with its terms (their parameter set to it), appended so
+// that the terms stay in parameter order. Returns its number.
+int addParameter(CovariancePlan& covariance, const std::string& name, std::vector<CovariancePlan::Term>& terms) {
+  covariance.names.push_back(name);
+  const int parameter = static_cast<int>(covariance.names.size());
+  for (CovariancePlan::Term& term : terms) {
+    term.parameter = parameter;
+    covariance.terms.push_back(term);
+  }
+  return parameter;
+}
+
+// The terms of one parameter: a run of the list, which is in parameter order.
+std::span<const CovariancePlan::Term> termsOf(const CovariancePlan& covariance, int parameter) {
+  const auto [first, last] = std::equal_range(
+      covariance.terms.begin(), covariance.terms.end(), CovariancePlan::Term{parameter, 0, 0.0f},
+      [](const CovariancePlan::Term& a, const CovariancePlan::Term& b) { return a.parameter < b.parameter; });
+  return {first, last};
+}
+
 void Planner::coordinates(const CifAtomSite& site, int phaseNumber, int n, ImportedPhase& phase,
                           const SpaceGroupInfo& group, ImportedAtom& atom) {
   Vec3 point{float(atom.xyz[0]), float(atom.xyz[1]), float(atom.xyz[2])};
@@ -291,13 +312,8 @@ void Planner::coordinates(const CifAtomSite& site, int phaseNumber, int n, Impor
       if (terms.empty()) continue;  // its free coordinate has no s.u.
       ++phase.tiedBySite;
     }
-    covariance.names.push_back(parameterName(phaseNumber, n, phase.compact, axis));
-    const int parameter = static_cast<int>(covariance.names.size());
-    for (CovariancePlan::Term& term : terms) {
-      term.parameter = parameter;
-      covariance.terms.push_back(term);
-    }
-    atom.parameter[std::size_t(axis)] = parameter;
+    atom.parameter[std::size_t(axis)] =
+        addParameter(covariance, parameterName(phaseNumber, n, phase.compact, axis), terms);
     ++phase.coordinatesWithSu;
   }
 }
@@ -571,8 +587,7 @@ void tieRider(int phaseNumber, int n, ImportedPhase& phase, ImportedAtom& rider,
     for (int m = 0; m < 3; ++m) {
       const int factor = sigma * rotation[axis][m];
       if (factor == 0 || parent.parameter[std::size_t(m)] == 0) continue;
-      for (const CovariancePlan::Term& term : covariance.terms) {
-        if (term.parameter != parent.parameter[std::size_t(m)]) continue;
+      for (const CovariancePlan::Term& term : termsOf(covariance, parent.parameter[std::size_t(m)])) {
         auto same = std::find_if(terms.begin(), terms.end(),
                                  [&term](const CovariancePlan::Term& t) { return t.variable == term.variable; });
         if (same == terms.end()) terms.push_back({0, term.variable, float(factor) * term.coefficient});
@@ -580,13 +595,8 @@ void tieRider(int phaseNumber, int n, ImportedPhase& phase, ImportedAtom& rider,
       }
     }
     if (terms.empty()) continue;
-    covariance.names.push_back(parameterName(phaseNumber, n, phase.compact, axis));
-    const int parameter = static_cast<int>(covariance.names.size());
-    for (CovariancePlan::Term& term : terms) {
-      term.parameter = parameter;
-      covariance.terms.push_back(term);
-    }
-    rider.parameter[std::size_t(axis)] = parameter;
+    rider.parameter[std::size_t(axis)] =
+        addParameter(covariance, parameterName(phaseNumber, n, phase.compact, axis), terms);
     ++phase.coordinatesWithSu;
     tied = true;
   }

@@ -227,6 +227,24 @@ void fxyeRecords(const ChiProfile& profile, std::string& out) {
   appendFxyeDataRecords(profile, 0, profile.twoTheta.size(), out);
 }
 
+namespace {
+
+// Commits the finished temporary over path; on failure error names the step
+// that failed (write, rename, or the directory's flush).
+int commitNamingTheStep(AtomicFile& file, const std::string& temporary, const std::string& path, std::string& error) {
+  AtomicFile::Step failedStep = AtomicFile::Step::Write;
+  const int status = file.commit(&failedStep);
+  if (status != 0) {
+    error = failedStep == AtomicFile::Step::Rename          ? "cannot rename " + temporary + " to " + path
+            : failedStep == AtomicFile::Step::SyncDirectory ? path + " written, but not known to be on disk"
+                                                            : "cannot write " + temporary;
+    error += std::string(": ") + std::strerror(status);
+  }
+  return status;
+}
+
+}  // namespace
+
 int writeFxyeFile(const std::string& path, const ChiProfile& profile, std::string& error) {
   removeStaleTemporaries(path);
   const std::string temporary = runTemporaryPath(path);
@@ -252,15 +270,7 @@ int writeFxyeFile(const std::string& path, const ChiProfile& profile, std::strin
     error = "cannot write " + temporary + ": " + std::strerror(status);
     return status;
   }
-  AtomicFile::Step failedStep = AtomicFile::Step::Write;
-  status = file.commit(&failedStep);
-  if (status != 0) {
-    error = failedStep == AtomicFile::Step::Rename          ? "cannot rename " + temporary + " to " + path
-            : failedStep == AtomicFile::Step::SyncDirectory ? path + " written, but not known to be on disk"
-                                                            : "cannot write " + temporary;
-    error += std::string(": ") + std::strerror(status);
-  }
-  return status;
+  return commitNamingTheStep(file, temporary, path, error);
 }
 
 int writeFileWhole(const std::string& path, std::string_view content, std::string& error) {
@@ -278,13 +288,5 @@ int writeFileWhole(const std::string& path, std::string_view content, std::strin
     error = "cannot write " + temporary + ": " + std::strerror(status);
     return status;
   }
-  AtomicFile::Step failedStep = AtomicFile::Step::Write;
-  status = file.commit(&failedStep);
-  if (status != 0) {
-    error = failedStep == AtomicFile::Step::Rename          ? "cannot rename " + temporary + " to " + path
-            : failedStep == AtomicFile::Step::SyncDirectory ? path + " written, but not known to be on disk"
-                                                            : "cannot write " + temporary;
-    error += std::string(": ") + std::strerror(status);
-  }
-  return status;
+  return commitNamingTheStep(file, temporary, path, error);
 }
