@@ -130,10 +130,12 @@ void AbsenceAnalysis::clear() {
   reflectionCount_ = 0;
 }
 
-int AbsenceAnalysis::patternId(std::vector<std::uint64_t> bits) {
-  auto [entry, added] = patternIds_.try_emplace(bits, static_cast<int>(patterns_.size()));
-  if (added) patterns_.push_back({std::move(bits), {}});
-  return entry->second;
+int AbsenceAnalysis::patternId(const std::vector<std::uint64_t>& bits) {
+  if (const auto known = patternIds_.find(bits); known != patternIds_.end()) return known->second;
+  const int id = static_cast<int>(patterns_.size());
+  patternIds_.emplace(bits, id);
+  patterns_.push_back({bits, {}});
+  return id;
 }
 
 // A reflection that no rotation but the identity leaves in place is absent
@@ -152,7 +154,8 @@ int AbsenceAnalysis::patternOf(const Miller& h, bool& general, std::size_t& latt
         break;
       }
   if (fixedBy == 0 && generalPatterns_[latticeMask] >= 0) return generalPatterns_[latticeMask];
-  std::vector<std::uint64_t> bits((rules_.size() + 63) / 64, 0);
+  std::vector<std::uint64_t>& bits = scratchBits_;
+  bits.assign((rules_.size() + 63) / 64, 0);
   for (std::size_t r = 0; r < rules_.size(); ++r) {
     const Rule& rule = rules_[r];
     bool absent = (latticeMask >> rule.lattice) & 1u;
@@ -162,7 +165,7 @@ int AbsenceAnalysis::patternOf(const Miller& h, bool& general, std::size_t& latt
     }
     if (absent) bits[r / 64] |= std::uint64_t{1} << (r % 64);
   }
-  const int id = patternId(std::move(bits));
+  const int id = patternId(bits);
   if (fixedBy == 0) generalPatterns_[latticeMask] = id;
   return id;
 }
@@ -319,6 +322,8 @@ std::vector<KeptReflection> AbsenceAnalysis::keptReflections(int rule) const {
 // ones when fewer than 40 are).
 std::vector<PatternLikelihood> AbsenceAnalysis::patternLikelihoods() const {
   std::vector<ShellEntry> free, all;
+  free.reserve(reflections_.size());
+  all.reserve(reflections_.size());
   for (const Reflection& r : reflections_) {
     all.emplace_back(r.sinThetaOverLambda, r.intensity);
     if (r.latticeFree) free.emplace_back(r.sinThetaOverLambda, r.intensity);

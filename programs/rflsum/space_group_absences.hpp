@@ -180,7 +180,7 @@ class AbsenceAnalysis {
   bool absentIn(const Pattern& pattern, int rule) const { return (pattern.absentIn[rule / 64] >> (rule % 64)) & 1u; }
   // general: no rotation of the Laue class but the identity leaves h in place.
   int patternOf(const Miller& h, bool& general, std::size_t& latticeMask);
-  int patternId(std::vector<std::uint64_t> bits);
+  int patternId(const std::vector<std::uint64_t>& bits);
   bool ruleAbsent(int rule, const Miller& h) const;
   std::vector<std::vector<int>> distinctRules(const std::vector<int>& rules) const;
   Centrosymmetry centrosymmetry(int rule) const;
@@ -196,6 +196,7 @@ class AbsenceAnalysis {
   bool haveMetric_ = false;
   std::vector<Pattern> patterns_;
   std::map<std::vector<std::uint64_t>, int> patternIds_;
+  std::vector<std::uint64_t> scratchBits_;  // patternOf's, kept so that a reflection costs no allocation
   std::vector<int> generalPatterns_;  // by lattice-absence mask; -1 not yet made
   std::vector<Reflection> reflections_;  // the general ones, for <|E^2-1|>
   std::deque<Testable> testable_;  // no reallocation copies at a million
