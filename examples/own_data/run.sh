@@ -18,6 +18,12 @@ expmaint import-hkl quartz quartz.hkl | grep -E 'read from|Merged'
 rflsum -g quartz < /dev/null | sed -n '/Space groups allowed/,/Violated/p'
 
 echo
+echo "=== 2b. Reflections and a cell alone (no structure yet)"
+printf 'Y\nquartz crystal\n' | expmaint new crystal > /dev/null
+expmaint import-hkl crystal quartz.hkl --cell 4.9134 4.9134 5.4052 90 90 120 | grep -E 'best|Phase 1 made'
+rflsum -g crystal < /dev/null | grep -E '^ +1 |Most likely'
+
+echo
 echo "=== 3. A profile to FXYE"
 echo ceo2.xy | chicvt > /dev/null
 head -n 3 ceo2.TLK | tr -d '\r'
