@@ -163,19 +163,34 @@ bool isBlankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // '_' (history is not used here), so that a damaged or unusual file cannot
 // make it read beyond the record. The header offset is taken as gemmi takes
 // it; a file where it points nowhere is left to gemmi's own checks.
-std::string withGuardedHistory(std::string_view bytes) {
-  std::string copy(bytes);
-  if (copy.size() < 20) return copy;
-  const bool otherOrder = (static_cast<unsigned char>(copy[9]) & 0xf0) == 0x10;  // big-endian file
+// Where the headers begin, in 4-byte words from 1, read as gemmi reads it
+// (bytes 5-8, or 13-20 when those hold -1; the machine stamp's byte order).
+// 0 when the file is too short to hold it.
+std::int64_t headerOffset(std::string_view bytes) {
+  if (bytes.size() < 20) return 0;
+  const bool otherOrder = (static_cast<unsigned char>(bytes[9]) & 0xf0) == 0x10;  // big-endian file
   std::int32_t offset32 = 0;
-  std::memcpy(&offset32, copy.data() + 4, 4);
+  std::memcpy(&offset32, bytes.data() + 4, 4);
   if (otherOrder) offset32 = static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(offset32)));
   std::int64_t offset = offset32;
   if (offset32 == -1) {
-    std::memcpy(&offset, copy.data() + 12, 8);
+    std::memcpy(&offset, bytes.data() + 12, 8);
     if (otherOrder) offset = static_cast<std::int64_t>(__builtin_bswap64(static_cast<std::uint64_t>(offset)));
   }
-  if (offset < 1 || offset > static_cast<std::int64_t>(copy.size() / 4)) return copy;
+  return offset;
+}
+
+// gemmi seeks to the headers without a check of its own: they must begin
+// after the first 80 bytes and within the file.
+bool headersWithinFile(std::string_view bytes) {
+  const std::int64_t offset = headerOffset(bytes);
+  return offset > 20 && offset <= static_cast<std::int64_t>(bytes.size() / 4);
+}
+
+std::string withGuardedHistory(std::string_view bytes) {
+  std::string copy(bytes);
+  if (!headersWithinFile(copy)) return copy;
+  const std::int64_t offset = headerOffset(copy);
   constexpr std::size_t kRecord = 80;
   std::size_t at = static_cast<std::size_t>(offset - 1) * 4;
   bool afterEnd = false;
@@ -206,6 +221,8 @@ int readMtz(std::string_view bytes, std::string_view fileName, const std::string
     message = name + ": " + why;
     return 1;
   };
+  if (bytes.size() >= 20 && !headersWithinFile(bytes))  // a shorter file gemmi refuses itself
+    return fail("cannot be read as an MTZ file: the header position (bytes 5-8) lies outside the file");
   gemmi::Mtz mtz;
   const std::string guarded = withGuardedHistory(bytes);
   try {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,15 @@ TEST(ReflectionFormats, DamagedMtzRefusedAndMissingValuesLeftOut) {
   ASSERT_EQ(readReflectionFile(missing, "i.mtz", {}, data, message), 0) << message;
   EXPECT_EQ(data.reflections.size(), 12u);
   EXPECT_EQ(data.leftOut, 1u);
+
+  // A header position before the rows' start or past the file's end: gemmi
+  // would seek there unchecked.
+  for (const std::int32_t position : {0, -7, 20, 0x7fffffff}) {
+    std::string moved = original;
+    std::memcpy(&moved[4], &position, 4);
+    EXPECT_EQ(readReflectionFile(moved, "i.mtz", {}, data, message), 1) << position;
+    EXPECT_EQ(message, "i.mtz: cannot be read as an MTZ file: the header position (bytes 5-8) lies outside the file");
+  }
 
   // A history record that starts with blanks and ends without them: gemmi
   // trims it past its record buffer unless the reader guards it.
