@@ -161,7 +161,9 @@ bool isBlankByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // characters, past the end of its 81-byte buffer when the record starts with
 // blanks. The copy it is given has a history record's leading blank marked
 // '_' (history is not used here), so that a damaged or unusual file cannot
-// make it read beyond the record. The header offset is taken as gemmi takes
+// make it read beyond the record; and no text record of the main headers or
+// the history starting with a byte above 127. (The batch headers, binary
+// words between text records, are left as they are.) The header offset is taken as gemmi takes
 // it; a file where it points nowhere is left to gemmi's own checks.
 // Where the headers begin, in 4-byte words from 1, read as gemmi reads it
 // (bytes 5-8, or 13-20 when those hold -1; the machine stamp's byte order).
@@ -197,11 +199,15 @@ std::string withGuardedHistory(std::string_view bytes) {
   for (; at + kRecord <= copy.size(); at += kRecord) {
     char* record = copy.data() + at;
     const std::uint32_t word = recordWord(record);
+    if (afterEnd && (word == recordWord("MTZB") || word == recordWord("MTZE"))) break;  // batch headers are binary
+    // gemmi shifts the first characters of a text record as signed chars:
+    // one above 127 (which no keyword holds) becomes '?', still no keyword.
+    for (int k = 0; k < 4; ++k)
+      if (static_cast<unsigned char>(record[k]) > 127) record[k] = '?';
     if (!afterEnd) {
       afterEnd = (word >> 8) == (recordWord("END ") >> 8);
       continue;
     }
-    if (word == recordWord("MTZB") || word == recordWord("MTZE")) break;  // batch headers are binary
     if (isBlankByte(record[0])) record[0] = '_';
   }
   return copy;

@@ -126,6 +126,15 @@ TEST(ReflectionFormats, DamagedMtzRefusedAndMissingValuesLeftOut) {
     EXPECT_EQ(message, "i.mtz: cannot be read as an MTZ file: the header position (bytes 5-8) lies outside the file");
   }
 
+  // A header record that starts with a byte above 127 (gemmi shifts it as a
+  // signed char): an unknown record, as any other.
+  std::string highByte = original;
+  const std::size_t title = highByte.find("TITLE");
+  ASSERT_NE(title, std::string::npos);
+  highByte[title] = static_cast<char>(0xC1);
+  ASSERT_EQ(readReflectionFile(highByte, "i.mtz", {}, data, message), 0) << message;
+  EXPECT_EQ(data.reflections.size(), 13u);
+
   // A history record that starts with blanks and ends without them: gemmi
   // trims it past its record buffer unless the reader guards it.
   std::string indented = original;
