@@ -612,17 +612,25 @@ bool isMetal(const std::string& typeName) {
                       [&element](const char* symbol) { return element == symbol; });
 }
 
+// A phase's group and Cartesian frame, as the nearest-image searches of the
+// import need them. false: the group is not interpreted.
+bool phaseFrame(const ImportedPhase& phase, SpaceGroupInfo& group, Mat3& toCartesian) {
+  interpretSpaceGroup(phase.symbol, group);
+  if (group.operatorCount < 1) return false;
+  const Vec3 lengths{float(phase.cell[0]), float(phase.cell[1]), float(phase.cell[2])};
+  const Vec3 angles{float(phase.cell[3]), float(phase.cell[4]), float(phase.cell[5])};
+  Mat3 toFractional{};
+  cellToCartesian(lengths, angles, toCartesian, toFractional);
+  return true;
+}
+
 }  // namespace
 
 void raiseToFirstShells(const ImportPlan& plan, std::vector<double>& angleRadii) {
   for (const ImportedPhase& phase : plan.phases) {
     SpaceGroupInfo group;
-    interpretSpaceGroup(phase.symbol, group);
-    if (group.operatorCount < 1) continue;
-    const Vec3 lengths{float(phase.cell[0]), float(phase.cell[1]), float(phase.cell[2])};
-    const Vec3 angles{float(phase.cell[3]), float(phase.cell[4]), float(phase.cell[5])};
-    Mat3 toCartesian{}, toFractional{};
-    cellToCartesian(lengths, angles, toCartesian, toFractional);
+    Mat3 toCartesian{};
+    if (!phaseFrame(phase, group, toCartesian)) continue;
     auto typeOf = [&plan](const ImportedAtom& atom) {
       return std::size_t(std::find(plan.typeNames.begin(), plan.typeNames.end(), atom.typeName) - plan.typeNames.begin());
     };
@@ -654,12 +662,8 @@ void planRidingHydrogens(const CifReading& reading, ImportPlan& plan,
     ImportedPhase& phase = plan.phases[p];
     const CifStructure& structure = reading.structures[p];
     SpaceGroupInfo group;
-    interpretSpaceGroup(phase.symbol, group);
-    if (group.operatorCount < 1) continue;
-    const Vec3 lengths{float(phase.cell[0]), float(phase.cell[1]), float(phase.cell[2])};
-    const Vec3 angles{float(phase.cell[3]), float(phase.cell[4]), float(phase.cell[5])};
-    Mat3 toCartesian{}, toFractional{};
-    cellToCartesian(lengths, angles, toCartesian, toFractional);
+    Mat3 toCartesian{};
+    if (!phaseFrame(phase, group, toCartesian)) continue;
     for (int r = 0; r < static_cast<int>(phase.atoms.size()); ++r) {
       ImportedAtom& rider = phase.atoms[std::size_t(r)];
       if (!rider.riding) continue;
