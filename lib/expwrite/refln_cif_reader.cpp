@@ -1,6 +1,8 @@
 // Reading a CIF's _refln_ loop through gemmi, checking every value.
 #include "expwrite/refln_cif_reader.hpp"
 
+#include "expwrite/plain_number.hpp"  // parsePlainReal, parsePlainIndex
+
 #include <cctype>
 #include <cfloat>
 #include <charconv>
@@ -42,19 +44,12 @@ bool parseReal(std::string_view text, double& value) {
       if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
     text = text.substr(0, open);
   }
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-' ||
-                        text.front() == '.'))
-    return false;  // from_chars would take "inf" and "nan"
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+  return parsePlainReal(text, value);
 }
 
 bool parseIndex(std::string_view text, int& value) {
   if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"')) text = text.substr(1, text.size() - 2);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  return parsePlainIndex(text, value);
 }
 
 // The loop of a block with indices and one kind of measured values; !ok() when none.

@@ -1,6 +1,8 @@
 // Reading XDS_ASCII.HKL and INTEGRATE.HKL line by line, checking every item taken.
 #include "expwrite/xds_reader.hpp"
 
+#include "expwrite/plain_number.hpp"  // parsePlainReal, parsePlainIndex
+
 #include <array>
 #include <cctype>
 #include <cfloat>
@@ -39,21 +41,6 @@ std::vector<std::string_view> items(std::string_view line) {
   }
 }
 
-bool parseNumber(std::string_view text, double& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-' ||
-                        text.front() == '.'))
-    return false;  // from_chars would take "inf" and "nan"
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-bool parseIndex(std::string_view text, int& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
 // The text after "!NAME=" when the header line holds that item, else nothing.
 bool headerValue(std::string_view line, std::string_view name, std::string_view& value) {
   if (line.size() < name.size() + 2 || line[0] != '!' || line.substr(1, name.size()) != name ||
@@ -70,19 +57,19 @@ std::string readHeaderLine(std::string_view line, std::array<int, 5>& columns, M
     const std::vector<std::string_view> numbers = items(value);
     std::array<double, 6> cell{};
     for (std::size_t i = 0; i < 6; ++i)
-      if (numbers.size() != 6 || !parseNumber(numbers[i], cell[i]))
+      if (numbers.size() != 6 || !parsePlainReal(numbers[i], cell[i]))
         return "UNIT_CELL_CONSTANTS= is not six numbers";
     data.cell = cell;
   } else if (headerValue(line, "X-RAY_WAVELENGTH", value)) {
     const std::vector<std::string_view> numbers = items(value);
     double wavelength = 0.0;
-    if (numbers.empty() || !parseNumber(numbers[0], wavelength)) return "X-RAY_WAVELENGTH= is not a number";
+    if (numbers.empty() || !parsePlainReal(numbers[0], wavelength)) return "X-RAY_WAVELENGTH= is not a number";
     if (wavelength > 0.0) data.wavelength = wavelength;  // XDS writes -1 for data of several wavelengths
   } else {
     for (std::size_t i = 0; i < columns.size(); ++i)
       if (headerValue(line, "ITEM_" + std::string(kItemNames[i]), value)) {
         const std::vector<std::string_view> numbers = items(value);
-        if (numbers.size() != 1 || !parseIndex(numbers[0], columns[i]) || columns[i] < 1 || columns[i] > 1000)
+        if (numbers.size() != 1 || !parsePlainIndex(numbers[0], columns[i]) || columns[i] < 1 || columns[i] > 1000)
           return "ITEM_" + std::string(kItemNames[i]) + "= is not a column number";
       }
   }
@@ -102,11 +89,11 @@ std::string readDataLine(std::string_view line, const std::array<int, 5>& column
              std::to_string(fields.size());
     const std::string_view text = fields[column - 1];
     if (i < 3) {
-      if (!parseIndex(text, *indices[i])) return std::string(kShownNames[i]) + " is not an integer: \"" + std::string(text) + "\"";
+      if (!parsePlainIndex(text, *indices[i])) return std::string(kShownNames[i]) + " is not an integer: \"" + std::string(text) + "\"";
       if (std::abs(*indices[i]) > kLargestIndex)
         return std::string(kShownNames[i]) + " lies beyond +-" + std::to_string(kLargestIndex);
     } else {
-      if (!parseNumber(text, *values[i - 3]))
+      if (!parsePlainReal(text, *values[i - 3]))
         return std::string(kShownNames[i]) + " is not a number: \"" + std::string(text) + "\"";
       if (std::fabs(*values[i - 3]) > FLT_MAX) return std::string(kShownNames[i]) + " is beyond single precision";
     }
